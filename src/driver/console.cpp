@@ -1,0 +1,165 @@
+#include "driver/console.h"
+
+#include <cctype>
+#include <istream>
+#include <ostream>
+
+#include "text/format.h"
+
+namespace vando {
+
+void Sink::Raw(std::string_view s) {
+  if (out_) out_->write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+void Sink::Flush() {
+  if (out_) out_->flush();
+}
+
+// Carriage control applies only at the start of a line; a write after an
+// open line continues it, its first character printed as text.
+void Sink::Begin(std::string_view ccText) {
+  if (open_) {
+    open_ = false;
+    Raw(ccText);
+    return;
+  }
+  char cc = ccText.empty() ? ' ' : ccText[0];
+  std::string_view text = ccText.empty() ? ccText : ccText.substr(1);
+  if (cc != '+' && !atStart_) Raw("\n");
+  if (cc == '0') Raw("\n");
+  // A form feed would only move a modern terminal down a line.
+  if (cc == '1' && printer_) Raw("\f");
+  Raw(text);
+}
+
+void Sink::Line(std::string_view ccText) {
+  Begin(ccText);
+  Raw("\n");
+  atStart_ = true;
+}
+
+void Sink::Open(std::string_view ccText) {
+  Begin(ccText);
+  atStart_ = false;
+  open_ = true;
+}
+
+void Sink::AnswerTyped(std::string_view answer, bool echo) {
+  if (echo) {
+    Raw(answer);
+    Raw("\n");
+  }
+  atStart_ = true;
+  open_ = false;
+}
+
+Console::Console(std::istream& keyboard, std::ostream& screen,
+                 bool keyboardIsTerminal, bool screenIsTerminal)
+    : keyboard_(keyboard),
+      echo_(!keyboardIsTerminal),
+      screen_(&screen, false, screenIsTerminal),
+      printer_(nullptr, true, false) {}
+
+void Console::Flush() {
+  screen_.Flush();
+  printer_.Flush();
+}
+
+std::string Console::ReadLine() {
+  Flush();
+  std::string line;
+  if (!std::getline(keyboard_, line)) {
+    screen_.AnswerTyped("", true);
+    screen_.Line(" End of keyboard input.  Program ends.");
+    FatalStop(*this);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  screen_.AnswerTyped(line, echo_);
+  return line;
+}
+
+void Console::ClearScreen() {
+  screen_.Raw("\x1b[H\x1b[2J");
+  screen_.AnswerTyped("", false);
+}
+
+int Console::SetCursor(int row, int col, int page) {
+  int r = row - 1, c = col - 1;
+  if (page < 0 || page > 3) return 2;
+  if (r < 0 || r >= 25 || c < 0 || c >= 80) return 1;
+  screen_.Raw("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  return 0;
+}
+
+void FatalStop(Console& con) {
+  con.Say(" Stop - Program terminated.");
+  con.Flush();
+  throw ProgramExit{1};
+}
+
+char AskLetter(Console& con, std::string_view set) {
+  for (;;) {
+    std::string line = con.ReadLine();
+    char c = line.empty() ? ' ' : line[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (LetterPos(set, c) > 0) return c;
+    con.Ask(std::string("0\"") + c + "\" IS NOT ONE OF YOUR CHOICES.  TRY AGAIN:  ");
+  }
+}
+
+int LetterPos(std::string_view set, char c) {
+  std::size_t p = set.find(c);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+// Shared by whole and real entry: the 15-character answer, or nullopt-like
+// empty when nothing was typed. Returns false when the caller must keep v.
+static bool NumberAnswer(Console& con, std::string& buf) {
+  for (;;) {
+    buf = con.ReadLine().substr(0, 15);
+    if (buf.find_first_not_of(' ') == std::string::npos) return false;
+    if (buf.find(',') == std::string::npos) return true;
+    con.Ask(" VANDO WILL NOT ACCEPT A COMMA. PLEASE REENTER VALUE:  ");
+  }
+}
+
+void ReadInt(Console& con, int& v) {
+  std::string buf;
+  for (;;) {
+    if (!NumberAnswer(con, buf)) return;
+    int x;
+    if (ParseIntField(buf, x)) {
+      v = x;
+      return;
+    }
+    con.Say("0YOU ENTERED AN ILLEGAL CHARACTER.");
+    con.Ask(" TRY AGAIN:  ");
+  }
+}
+
+void ReadReal(Console& con, float& v) {
+  std::string buf;
+  for (;;) {
+    if (!NumberAnswer(con, buf)) return;
+    float x;
+    if (ParseRealField(buf.substr(0, 10), 0, x)) {
+      v = x;
+      return;
+    }
+    con.Say("0YOU ENTERED AN ILLEGAL CHARACTER.");
+    con.Say(" TRY AGAIN:  ");
+  }
+}
+
+void Pause(Console& con, std::string_view ccMessage) {
+  con.Ask(ccMessage);
+  con.ReadLine();
+}
+
+bool AskYesNo(Console& con, std::string_view ccQuestion) {
+  con.Ask(ccQuestion);
+  return AskLetter(con, "YN") == 'Y';
+}
+
+}  // namespace vando

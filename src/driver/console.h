@@ -1,0 +1,93 @@
+// The console layer: the keyboard is an input stream, the screen and the
+// printer are output sinks that obey the carriage-control code at the start
+// of every line.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace vando {
+
+enum class Dev { Screen, Printer };
+
+// Thrown to end the program; main() turns it into the exit status.
+struct ProgramExit {
+  int status;
+};
+
+class Sink {
+ public:
+  Sink(std::ostream* out, bool printer, bool terminal)
+      : out_(out), printer_(printer), terminal_(terminal) {}
+  // A line whose first character is its carriage-control code.
+  void Line(std::string_view ccText);
+  // The same, but the line is left open (a question awaiting its answer).
+  void Open(std::string_view ccText);
+  // The user's ENTER ended the open line.
+  void AnswerTyped(std::string_view answer, bool echo);
+  void Raw(std::string_view s);
+  void Flush();
+  bool attached() const { return out_ != nullptr; }
+  void Attach(std::ostream* out) { out_ = out; }
+  bool terminal() const { return terminal_; }
+
+ private:
+  void Begin(std::string_view ccText);
+  std::ostream* out_;
+  bool printer_;
+  bool terminal_;
+  bool atStart_ = true;  // cursor stands at the start of a line
+  bool open_ = false;    // last line was left open
+};
+
+class Console {
+ public:
+  Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal,
+          bool screenIsTerminal);
+
+  void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
+  bool PrinterAttached() const { return printer_.attached(); }
+
+  void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
+  void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
+  // A screen line; the common case.
+  void Say(std::string_view ccText) { screen_.Line(ccText); }
+  void Ask(std::string_view ccText) { screen_.Open(ccText); }
+
+  // One line from the keyboard, without its line end. End of input ends
+  // the program: every question would otherwise be asked forever.
+  std::string ReadLine();
+
+  void ClearScreen();
+  // Rows 1..25, columns 1..80, page 0..3: 0 done, 1 bad row or column, 2 bad page.
+  int SetCursor(int row, int col, int page);
+  void Flush();
+
+ private:
+  Sink& sink(Dev d) { return d == Dev::Screen ? screen_ : printer_; }
+  std::istream& keyboard_;
+  bool echo_;
+  Sink screen_;
+  Sink printer_;
+};
+
+// End the program after a fatal message: "Stop - Program terminated."
+[[noreturn]] void FatalStop(Console& con);
+
+// --- The dialogue routines every screen uses ---------------------------
+
+// Ask for one letter of `set` (the question is already on the screen).
+char AskLetter(Console& con, std::string_view set);
+// 1-based position of `c` in `set`, 0 when absent.
+int LetterPos(std::string_view set, char c);
+// Whole number; an all-blank answer leaves `v` unchanged.
+void ReadInt(Console& con, int& v);
+// Real number from the first 10 characters; blank leaves `v` unchanged.
+void ReadReal(Console& con, float& v);
+// Show the message (carriage-control code first), wait for ENTER.
+void Pause(Console& con, std::string_view ccMessage);
+// A "YN" question; true on Y.
+bool AskYesNo(Console& con, std::string_view ccQuestion);
+
+}  // namespace vando

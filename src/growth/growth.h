@@ -1,0 +1,13 @@
+// The growth cycle: every standing record grown interval by interval.
+#pragma once
+
+#include "stand/records.h"
+
+namespace vando {
+
+// e^x with x held to -88..88, so that no overflow can occur.
+float BoundedExp(float x);
+// Advance the stand by one cycle of option B years in steps of option A.
+void GrowCycle(Program& p);
+
+}  // namespace vando

@@ -1,0 +1,10 @@
+#include "manage/manage.h"
+
+namespace vando {
+
+// The management actions are not built yet: the menu is left at once.
+bool ManagementMenu(Program&) { return true; }
+
+void ValueHarvest(Program&) {}
+
+}  // namespace vando

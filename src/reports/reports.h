@@ -1,0 +1,27 @@
+// Volumes, the stand report, the current stand statistics and the
+// projection summary.
+#pragma once
+
+#include <string_view>
+
+#include "stand/records.h"
+
+namespace vando {
+
+// One volume or weight figure, per acre, of the record in the buffer.
+float VOL(Program& p, int KEY);
+
+// Tally the tree list and write the report pages to every device in use.
+void StandReport(Program& p, std::string_view title);
+// The report pages from a finished tally, for one device.
+void WriteStandReport(Program& p, Dev d, std::string_view title);
+
+// Recompute BATOT, trees per acre and mean DBH and show the statistics
+// block; true when basal area was cut this year.
+bool StandStatistics(Program& p);
+
+void AppendCycleRow(Program& p);
+void AppendHarvestRows(Program& p);
+void ShowProjectionSummary(Program& p);
+
+}  // namespace vando

@@ -1,0 +1,259 @@
+// The program-wide records: everything a VANDO run knows lives in one
+// Program object, so that a test can build a fresh one.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <string>
+
+#include "driver/console.h"
+
+namespace vando {
+
+constexpr int kMaxTrees = 200;      // tree list capacity
+constexpr int kGroups = 31;         // species groups
+constexpr int kMaxClasses = 5;      // diameter classes in use
+constexpr int kHistory = 50;        // stand history entries
+constexpr int kSpeciesSlots = 100;  // species lines incl. the -1 line
+constexpr int kMaxSpecies = 99;
+constexpr int kWindow = 10;         // recent-basal-area window
+constexpr int kLogLines = 50;       // management log
+constexpr int kSummaryRows = 99;
+constexpr int kSummaryCycles = 50;  // management marks, cycles 0..49
+constexpr int kActivities = 30;
+constexpr int kYears = 120;         // economic year axis
+constexpr int kOccurrences = 119;
+constexpr int kSpeciesPrices = 10;
+constexpr float kBAFactor = 0.005454f;  // sq ft per square inch of diameter
+constexpr float kOpenClass = 10000.0f;  // upper limit of the open top class
+
+// Tree status codes.
+constexpr int kLive = 1, kCut = 2, kDead = 3, kMarkedMin = 6;
+
+struct TreeRecord {
+  int SEQ = 0;     // sequence number from the file or its creator
+  int GRP = 0;     // species group 1..31, derived from KELD
+  int KELD = 0;    // species code; >= 300 hardwood
+  int STAT = 0;    // 1 live, 2 cut, 3 dead, 6..9 marked
+  int CLAS = 0;    // 20 acceptable, 30 undesirable, 40 cull
+  int YRCUT = 0;   // calendar year cut, 0 if not
+  float DBH = 0;   // inches
+  float TPA = 0;   // trees per acre
+  float BA = 0;    // sq ft per acre
+  float CR = 0;    // crown ratio code, tenths of stem length
+  float CRC = 0;   // crown ratio correction against the crown model
+  float CAI = 0;   // inches per year, last interval
+};
+
+inline bool Standing(int stat) { return stat == kLive || stat >= kMarkedMin; }
+inline bool Standing(const TreeRecord& r) { return Standing(r.STAT); }
+
+struct TreeList {
+  std::array<TreeRecord, kMaxTrees> row{};  // rows 1..NUMTRS at index 0..NUMTRS-1
+  int NUMTRS = 0;
+  TreeRecord cur;  // the current-record buffer
+
+  void Load(int i) { cur = row.at(i - 1); }
+  void Store(int i) { row.at(i - 1) = cur; }
+  TreeRecord& at(int i) { return row.at(i - 1); }
+  const TreeRecord& at(int i) const { return row.at(i - 1); }
+};
+
+struct StandHeader {
+  std::string property;  // 16 characters
+  std::string stand;     // 8 characters
+  int year = 0;          // as read
+  int age = 0;           // as read
+  int siteGroup = 1;     // group whose site index is the stand's
+  int plantation = 0;    // 1 = plantation
+  std::string fileName;  // 32 characters, as typed
+};
+
+struct StandHistory {
+  int count = 0;
+  std::array<int, kHistory> cycle{};
+  std::array<float, kHistory> ba{};   // BATOT, sq ft per acre
+  std::array<float, kHistory> tpa{};  // trees per acre
+};
+
+struct ManagementLog {
+  int count = 0;
+  std::array<std::string, kLogLines> line;  // 77 characters each
+};
+
+struct SummaryRow {
+  int year = 0;
+  int age = 0;
+  std::array<float, 10> v{};  // live tpa, dbh, ba, died, saw cuft, saw bdft,
+                              // pulp cuft, pulp cords, residue tons, residue cuft
+};
+
+struct ProjectionSummary {
+  int count = 0;
+  std::array<SummaryRow, kSummaryRows> row{};
+  std::array<int, kSummaryCycles> mark{};  // 1 = cut in that cycle's management
+};
+
+using GroupClassTable = std::array<std::array<float, kMaxClasses>, kGroups>;
+
+struct StandState {
+  int year = 0;
+  int age = 0;
+  int cycle = 0;
+  float BATOT = 0;    // sq ft per acre, standing records
+  float DBAR = 0;     // inches, TPA-weighted mean DBH
+  float totalTPA = 0; // trees per acre, standing records
+  std::array<float, kGroups> SITE{};     // site index by group
+  std::array<float, kWindow> recentBA{}; // element 0 newest
+  float RUNABA = 0;
+  StandHistory history;
+  GroupClassTable mortTPA{};  // trees per acre died this cycle
+  GroupClassTable mortBA{};   // sq ft per acre died this cycle
+  int NCLASS = 1;
+  std::array<float, kMaxClasses> classLimit{kOpenClass, 0, 0, 0, 0};
+  int lastCutYear = 0;
+  bool treesCut = false;      // set by the stand statistics
+  ManagementLog log;
+  ProjectionSummary summary;
+};
+
+struct SpeciesTable {
+  std::string title;     // 76 characters
+  std::string volLabel;  // 8 characters: second board-foot rule
+  int NSPEC = 0;
+  std::array<int, kSpeciesSlots> keld{};
+  std::array<int, kSpeciesSlots> grp{};
+  std::array<std::string, kSpeciesSlots> name;  // 12 characters
+  std::array<std::string, kGroups> groupName;   // 12 characters
+  std::array<float, 3> stumpage{};  // $/MBF, $/cord, $/100 cuft
+  std::array<float, kGroups> SAWDBH{};
+  std::array<float, kGroups> PULPDBH{};
+  std::array<float, 4 * kGroups> crown{};   // c1..c4
+  std::array<float, 6 * kGroups> potential{};  // b1..b6
+  std::array<float, 3 * kGroups> modifier{};   // m1..m3
+  std::array<float, 5 * kGroups> mortality{};  // p1..p5
+  std::array<float, 4 * kGroups> CFMA{};
+  std::array<float, 4 * kGroups> CFMU{};
+  std::array<float, 4 * kGroups> BFSAW{};
+  std::array<float, 4 * kGroups> CFSAW{};
+  std::array<float, 8 * kGroups> WTCOEF{};
+  std::array<float, kGroups> WDENS{};
+  std::array<float, 26> BFRATIO{};  // 13 hardwood rows, then 13 softwood
+
+  // Coefficient k (1-based) of group g (1-based) in a table of n per group.
+  template <std::size_t N>
+  static float Coef(const std::array<float, N>& t, int n, int g, int k) {
+    return t.at((g - 1) * n + (k - 1));
+  }
+};
+
+struct RunOptions {
+  int A = 5, B = 10, C = 1, D = 0, E = 0, F = 0, G = 0, H = 0, I = 0, J = 0;
+  int userCount = 1;
+  std::array<float, kMaxClasses> userLimit{kOpenClass, 0, 0, 0, 0};
+
+  // Options by position 0..9 (A..J).
+  int& at(int k) {
+    int* const opts[] = {&A, &B, &C, &D, &E, &F, &G, &H, &I, &J};
+    return *opts[k];
+  }
+};
+
+struct Devices {
+  int keyboard = 5, screen = 6, printer = 7;
+};
+
+struct RunMarks {
+  bool graphicsAsked = false;
+  bool graphicsAvailable = false;
+  bool topNoteShown = false;
+  bool volumeNotesPending = true;
+  bool econNotEntered = true;
+};
+
+struct SpeciesPrice {
+  int keld = 0;
+  std::array<float, 3> rate{};
+};
+
+struct Activity {
+  std::string name;        // 15 characters
+  float addRate = 0;       // percent per year above general inflation
+  int occurrences = 0;     // 0 annual, 1 single, >= 2 periodic
+  std::array<int, kOccurrences> occYear{};
+  std::array<int, kOccurrences> occIndex{};
+  int firstYear = 0, lastYear = 0;
+  std::array<float, kYears> baseAmount{};
+  std::array<float, kYears> inflAmount{};
+};
+
+struct EconSettings {
+  std::array<float, 3> stumpage{};  // $/MBF, $/cord, $/100 cuft
+  int priceCount = 0;
+  std::array<SpeciesPrice, kSpeciesPrices> price{};
+  float priceInflation = 0;  // percent per year
+  int cashFlowSwitch = 0;
+  int baseYear = 0;
+  float discountRate = 0;    // percent
+  float generalInflation = 0;
+  bool nominal = false;
+  float realRate = 0;
+  int discountSwitch = 0;
+  int endYear = 0;
+  int length = 0;
+  bool repeatedYear = false;
+  int NC = 0, NR = 0, N = 0;
+  std::array<Activity, kActivities> diary{};
+};
+
+// Figures of one tally cell or total, per acre.
+struct TallyFigures {
+  float liveTPA = 0;
+  float liveBA = 0;   // sq ft
+  float liveDBH = 0;  // sum of DBH x TPA, then the mean, inches
+  float liveCAI = 0;  // sum of CAI x TPA, then the mean, inches per year
+  float cutTPA = 0;   // records cut this year
+  float cutBA = 0;
+  float mortTPA = 0;  // died in the last cycle (totals only)
+  float mortBA = 0;
+};
+
+struct TallyVolumes {
+  float sawCuft = 0, sawBdft = 0, pulpCuft = 0, resTons = 0, resCuft = 0;
+};
+
+// The stand report's tally, rebuilt at every report.
+struct StandTally {
+  std::array<std::array<TallyFigures, kMaxClasses>, kGroups> cell{};
+  std::array<TallyFigures, kGroups> group{};
+  std::array<TallyFigures, kMaxClasses> cls{};
+  TallyFigures stand;
+  std::array<TallyVolumes, kGroups> groupVol{};
+  TallyVolumes standVol;
+  float MAI = 0;  // cuft per acre per year
+  std::array<bool, kGroups> present{};
+};
+
+struct Program {
+  explicit Program(Console& c) : con(c) {}
+  Console& con;
+  SpeciesTable sp;
+  RunOptions opt;
+  Devices dev;
+  RunMarks marks;
+  StandHeader hdr;
+  TreeList trees;
+  StandState st;
+  EconSettings econ;
+  StandTally tally;
+  std::ifstream speciesFile;  // left open after set-up for the opening texts
+  int speciesLine = 0;        // lines of the species file consumed so far
+
+  // Report lines go to the screen and, with option G on, to the printer.
+  void Report(std::string_view line) {
+    con.Line(Dev::Screen, line);
+    if (opt.G == 1) con.Line(Dev::Printer, line);
+  }
+};
+
+}  // namespace vando

@@ -1,0 +1,17 @@
+// The tree list file: naming it, reading it, writing it.
+#pragma once
+
+#include <ostream>
+
+#include "stand/records.h"
+
+namespace vando {
+
+// Crown model: predicted crown ratio from stand basal area and DBH.
+float CrownModel(const SpeciesTable& sp, int g, float basalArea, float dbh);
+// Ask for a file name and read the stand; fatal errors end the run.
+void ReadTreeList(Program& p);
+// Header (current year and age), site indices and every record.
+void WriteTreeList(const Program& p, std::ostream& out);
+
+}  // namespace vando

@@ -1,0 +1,35 @@
+// Edit descriptors of the screens and files: every number on a screen or in
+// a file is formatted and parsed here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vando {
+
+// {Iw}: right-aligned integer; asterisks when it does not fit.
+std::string I(long long v, int w);
+// {Iw} of a real: rounded to the nearest whole number, halves away from zero.
+std::string Ir(float v, int w);
+// {Fw.d}: fixed point, halves away from zero; asterisks when it does not fit.
+std::string F(float v, int w, int d);
+// {Aw}: text cut or padded with blanks to w characters.
+std::string A(std::string_view s, int w);
+// {nX}: n blanks.
+std::string X(int n);
+// Whole number nearest to v, halves away from zero.
+long long RoundHalfAway(float v);
+// {F10.1} moved to the left, padded to 10 characters.
+std::string NumberToText(float v);
+// The text with trailing blanks removed.
+std::string_view TrimRight(std::string_view s);
+
+// Columns col..col+width-1 (1-based) of a line, blank-padded past its end.
+std::string Columns(std::string_view line, int col, int width);
+// A fixed-width integer field: blanks ignored, all blank is 0.
+bool ParseIntField(std::string_view field, int& out);
+// A fixed-width real field: blanks ignored, all blank is 0, a value written
+// without a decimal point has `implied` decimal places, exponent accepted.
+bool ParseRealField(std::string_view field, int implied, float& out);
+
+}  // namespace vando

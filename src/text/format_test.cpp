@@ -1,0 +1,74 @@
+#include "text/format.h"
+
+#include <gtest/gtest.h>
+
+namespace vando {
+namespace {
+
+TEST(Format, EditDescriptors) {
+  struct Case { std::string got, want; } cases[] = {
+      {I(42, 5), "   42"},
+      {I(-7, 3), " -7"},
+      {I(123456, 5), "*****"},
+      {Ir(2.5f, 4), "   3"},   // halves away from zero
+      {Ir(-2.5f, 4), "  -3"},
+      {Ir(2.49f, 4), "   2"},
+      {F(3.14159f, 8, 2), "    3.14"},
+      {F(0.25f, 4, 1), " 0.3"},  // exact half rounds away from zero
+      {F(-0.04f, 5, 1), "  0.0"},  // no minus sign on a zero
+      {F(-1.25f, 6, 1), "  -1.3"},
+      {F(0.5f, 3, 1), "0.5"},
+      {F(0.5f, 2, 1), ".5"},     // the leading zero gives way first
+      {F(12345.6f, 6, 1), "******"},
+      {F(9.96f, 4, 1), "10.0"},
+      {A("OAK", 5), "OAK  "},
+      {A("WHITE OAK TREE", 9), "WHITE OAK"},
+      {X(3), "   "},
+      {NumberToText(2.0f), "2.0       "},
+      {NumberToText(-10.25f), "-10.3     "},
+      {NumberToText(10000.0f), "10000.0   "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Format, IntegerFields) {
+  struct Case { const char* field; bool ok; int value; } cases[] = {
+      {"  12", true, 12}, {"1 2", true, 12}, {"    ", true, 0},
+      {" -5 ", true, -5}, {"+7", true, 7},   {"1.0", false, 0},
+      {"12a", false, 0},  {"--1", false, 0}, {"-", false, 0},
+  };
+  for (const auto& c : cases) {
+    int v = -99;
+    EXPECT_EQ(ParseIntField(c.field, v), c.ok) << c.field;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.field;
+    }
+  }
+}
+
+TEST(Format, RealFields) {
+  struct Case { const char* field; int implied; bool ok; float value; } cases[] = {
+      {"  12.5", 1, true, 12.5f}, {"   125", 1, true, 12.5f},
+      {"   125", 2, true, 1.25f}, {"25", 0, true, 25.0f},
+      {"1.5E2", 0, true, 150.0f}, {"-2.5e-1", 0, true, -0.25f},
+      {"1 2.5", 0, true, 12.5f},  {"", 1, true, 0.0f},
+      {"1.2.3", 0, false, 0},     {"abc", 0, false, 0},
+      {"1.5E", 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    float v = -99;
+    EXPECT_EQ(ParseRealField(c.field, c.implied, v), c.ok) << c.field;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(v, c.value) << c.field;
+    }
+  }
+}
+
+TEST(Format, ColumnsPadPastTheLineEnd) {
+  EXPECT_EQ(Columns("ABCDEF", 3, 2), "CD");
+  EXPECT_EQ(Columns("ABC", 2, 4), "BC  ");
+  EXPECT_EQ(Columns("ABC", 9, 2), "  ");
+}
+
+}  // namespace
+}  // namespace vando
