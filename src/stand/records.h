@@ -74,6 +74,16 @@ struct StandHistory {
   std::array<int, kHistory> cycle{};
   std::array<float, kHistory> ba{};   // BATOT, sq ft per acre
   std::array<float, kHistory> tpa{};  // trees per acre
+
+  // False, recording nothing, once all 50 entries are taken.
+  bool Append(int cyc, float basalArea, float trees) {
+    if (count >= kHistory) return false;
+    cycle[count] = cyc;
+    ba[count] = basalArea;
+    tpa[count] = trees;
+    ++count;
+    return true;
+  }
 };
 
 struct ManagementLog {
@@ -115,6 +125,13 @@ struct StandState {
   bool treesCut = false;      // set by the stand statistics
   ManagementLog log;
   ProjectionSummary summary;
+
+  // Diameter class 1..NCLASS: the first whose upper limit exceeds dbh.
+  int DiameterClass(float dbh) const {
+    for (int k = 1; k < NCLASS; ++k)
+      if (classLimit[k - 1] > dbh) return k;
+    return NCLASS;
+  }
 };
 
 struct SpeciesTable {
