@@ -9,6 +9,10 @@ namespace vando {
 
 // Crown model: predicted crown ratio from stand basal area and DBH.
 float CrownModel(const SpeciesTable& sp, int g, float basalArea, float dbh);
+// Read header, site indices and records from an open file and derive
+// groups, basal areas, crown corrections and stand totals; `display` lists
+// the records as they are read. Fatal errors end the run.
+void ReadTreeListStream(Program& p, std::istream& in, bool display);
 // Ask for a file name and read the stand; fatal errors end the run.
 void ReadTreeList(Program& p);
 // Header (current year and age), site indices and every record.

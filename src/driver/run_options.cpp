@@ -1,0 +1,239 @@
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "driver/screens.h"
+#include "stand/atomic_file.h"
+#include "text/format.h"
+
+namespace vando {
+namespace {
+
+constexpr const char* kFile = "RUNOPT.DEF";
+
+[[noreturn]] void Missing(Program& p) {
+  p.con.Say(" Cannot find \"RUNOPT.DEF\".  Program ends.");
+  FatalStop(p.con);
+}
+
+[[noreturn]] void BadLine(Program& p, int line, const std::string& what) {
+  p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " + std::to_string(line) +
+            ":");
+  p.con.Say(" " + what + ".  Program ends.");
+  FatalStop(p.con);
+}
+
+void ReadRunOptionsFile(Program& p) {
+  std::ifstream in(kFile);
+  if (!in) Missing(p);
+  std::string line[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!std::getline(in, line[k])) BadLine(p, k + 1, "the file has fewer than 3 lines");
+    if (!line[k].empty() && line[k].back() == '\r') line[k].pop_back();
+  }
+  RunOptions& o = p.opt;
+  for (int k = 0; k < 10; ++k)
+    if (!ParseIntField(Columns(line[0], 7 * k + 1, 7), o.at(k)))
+      BadLine(p, 1, std::string("option ") + static_cast<char>('A' + k) + " in columns " +
+                        std::to_string(7 * k + 1) + "-" + std::to_string(7 * k + 7) +
+                        " is not a whole number");
+  if (!ParseIntField(Columns(line[1], 1, 2), o.userCount) || o.userCount < 1 ||
+      o.userCount > kMaxClasses)
+    BadLine(p, 2, "the class count in columns 1-2 must be 1 to 5");
+  for (int k = 0; k < kMaxClasses; ++k)
+    if (!ParseRealField(Columns(line[2], 7 * k + 1, 7), 1, o.userLimit[k]))
+      BadLine(p, 3, "class limit " + std::to_string(k + 1) + " is not a number");
+}
+
+void WriteRunOptionsFile(Program& p) {
+  std::error_code ec;
+  if (!std::filesystem::exists(kFile, ec)) Missing(p);
+  RunOptions& o = p.opt;
+  std::string s;
+  for (int k = 0; k < 10; ++k) s += I(o.at(k), 7);
+  s += "\n" + I(o.userCount, 2) + "\n";
+  for (float v : o.userLimit) s += F(v, 7, 1);
+  s += "\n";
+  if (WriteFileAtomically(kFile, s) != 0) Missing(p);
+}
+
+std::string Trimmed(float v) { return std::string(TrimRight(NumberToText(v))); }
+
+std::string UserClassText(const RunOptions& o) {
+  std::string text;
+  float lower = 0.0f;
+  for (int k = 1; k < o.userCount; ++k) {
+    float upper = o.userLimit[k - 1] - 0.1f;
+    text += " " + Trimmed(lower) + "-" + Trimmed(upper) + ",";
+    lower = upper + 0.1f;
+  }
+  return text + " " + Trimmed(lower) + "+";
+}
+
+struct OptionRule {
+  const char* text;
+  const char* message;  // lines separated by '\n'
+};
+
+const OptionRule kRules[10] = {
+    {"Years in projection interval",
+     "NUMBER OF YEARS IN PROJECTION CYCLE MUST BE BETWEEN 1 AND 10, AND LESS THAN THE NUMBER "
+     "OF YEARS IN A GROWTH CYCLE."},
+    {"Years in growth cycle",
+     "YEARS IN GROWTH CYCLE MUST BE GREATER THAN OR EQUAL TO THE NUMBER OF YEARS\n"
+     "IN A PROJECTION INTERVAL."},
+    {"Number of cycles (for extra cycles add to this value)",
+     "NUMBER OF CYCLES MUST BE GREATER THAN OR EQUAL TO 0."},
+    {"Management: 0=off, 1=on", "MANAGEMENT SWITCH MUST BE 0 OR 1."},
+    {"Economic evaluation: 0=off, 1=on", "ECONOMIC SWITCH MUST BE 0 OR 1."},
+    {"Message level: 0=normal,other=debug", "THE MESSAGE LEVEL MUST BE 0 TO 10."},
+    {"0=Only screen is used, 1=printer is used",
+     "MUST BE 0 FOR SCREEN ONLY OR 1 FOR SCREEN AND PRINTER."},
+    {nullptr, "VOLUME OPTION MUST BE 0,1, OR 2."},
+    {"Diameter classes:", "DIAMETER CLASS OPTION MUST BE 0,1,2 OR 3."},
+    {"1=Immediately end the program", "MUST BE 0 TO CONTINUE OR 1 TO QUIT."},
+};
+
+bool Valid(const RunOptions& o, int k, int v) {
+  switch (k) {
+    case 0: return v >= 1 && v <= 10 && v <= o.B;
+    case 1: return v >= 1 && v >= o.A;
+    case 2: return v >= 0;
+    case 5: return v >= 0 && v <= 10;
+    case 7: return v >= 0 && v <= 2;
+    case 8: return v >= 0 && v <= 3;
+    default: return v == 0 || v == 1;
+  }
+}
+
+std::string OptionLine(char letter, int value, const std::string& text) {
+  return "   " + std::string(1, letter) + "   " + I(value, 6) + "     " + text;
+}
+
+void ShowMenu(Program& p) {
+  Console& con = p.con;
+  RunOptions& o = p.opt;
+  con.ClearScreen();
+  con.Say("1" + std::string(78, '='));
+  con.Say("     R U N    O P T I O N S");
+  con.Say("");
+  con.Say(" OPTION   VALUE   DESCRIPTION");
+  con.Say(" " + std::string(78, '='));
+  for (int k = 0; k < 8; ++k) {
+    std::string text = k == 7 ? "0=No volumes, 1=Volumes in INT. 1/4\", 2=Volumes in " +
+                                    A(p.sp.volLabel, 8)
+                              : kRules[k].text;
+    con.Say(OptionLine(static_cast<char>('A' + k), o.at(k), text));
+  }
+  con.Say(OptionLine('I', o.I, kRules[8].text));
+  const std::string indent(19, ' ');
+  con.Say(" " + indent + "0=No diameter class breakouts");
+  con.Say(" " + indent + "1=Three classes: 0-4.9, 5.0-10.9, 11.0+");
+  con.Say(" " + indent + "2=Five classes: 0-2.9, 3.0-4.9, 5.0-10.9, 11.0-16.9, 17.0+");
+  con.Say(" " + indent + "3=User set to:" + UserClassText(o));
+  con.Say("");
+  con.Say(OptionLine('J', o.J, kRules[9].text));
+  con.Say("");
+  con.Ask("   Type option letter or type Z to continue:  ");
+}
+
+void DefineUserClasses(Program& p) {
+  Console& con = p.con;
+  RunOptions& o = p.opt;
+  StandState& st = p.st;
+  int count = 1;
+  con.ClearScreen();
+  con.Say("1Before continuing, you must define the diameter class limits");
+  con.Say(" that you will be using (up to a maximum of" + I(kMaxClasses, 3) + " classes).");
+  con.Say("");
+  con.Say(" Enter the upper diameter limit for each class and press <ENTER>.");
+  con.Say(" Press <ENTER> again when you have entered the last limit.");
+  con.Say("");
+  float lower = 0.0f;
+  for (;;) {
+    con.Ask(" " + F(lower, 4, 1) + " - ");
+    float v = -1.0f;
+    ReadReal(con, v);
+    if (v == -1.0f) break;
+    v = std::trunc((v + 0.00001f) * 10.0f) / 10.0f;
+    if (v <= lower) {
+      con.Say(" DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.");
+      con.Say(" PLEASE REENTER THE UPPER LIMIT.");
+      continue;
+    }
+    lower = v + 0.1f;
+    st.classLimit[count - 1] = v;
+    o.userLimit[count - 1] = v;
+    ++count;
+    if (count == kMaxClasses) {
+      con.Say(" Limit reached.  Last limit automatically SET TO" + F(v, 5, 1) + "+.");
+      break;
+    }
+  }
+  st.classLimit[count - 1] = kOpenClass;
+  o.userLimit[count - 1] = kOpenClass;
+  o.userCount = count;
+  Pause(con, "0Press <ENTER> for run option menu:");
+}
+
+void SetClassesInUse(Program& p) {
+  StandState& st = p.st;
+  static const float kThree[] = {5.0f, 11.0f, kOpenClass};
+  static const float kFive[] = {3.0f, 5.0f, 11.0f, 17.0f, kOpenClass};
+  switch (p.opt.I) {
+    case 1:
+      st.NCLASS = 3;
+      std::copy(kThree, kThree + 3, st.classLimit.begin());
+      break;
+    case 2:
+      st.NCLASS = 5;
+      std::copy(kFive, kFive + 5, st.classLimit.begin());
+      break;
+    case 3:
+      st.NCLASS = p.opt.userCount;
+      st.classLimit = p.opt.userLimit;
+      break;
+    default:
+      st.NCLASS = 1;
+      st.classLimit[0] = kOpenClass;
+  }
+}
+
+}  // namespace
+
+void RunOptionsMenu(Program& p) {
+  Console& con = p.con;
+  ReadRunOptionsFile(p);
+  for (;;) {
+    ShowMenu(p);
+    char letter = AskLetter(con, "ABCDEFGHIJZ");
+    if (letter == 'Z') break;
+    int k = LetterPos("ABCDEFGHIJ", letter) - 1;
+    con.Ask(std::string("   Enter new value for option \"") + letter + "\":  ");
+    int v = -1;
+    ReadInt(con, v);
+    if (!Valid(p.opt, k, v)) {
+      std::string msg = kRules[k].message;
+      std::size_t nl = msg.find('\n');
+      if (nl == std::string::npos) {
+        con.Say("0" + msg);
+      } else {
+        con.Say("0" + msg.substr(0, nl));
+        con.Say(" " + msg.substr(nl + 1));
+      }
+      Pause(con, " Press <ENTER> to continue:");
+      continue;
+    }
+    p.opt.at(k) = v;
+    if (letter == 'J' && v == 1) {
+      if (p.opt.G == 1) con.Line(Dev::Printer, "1");
+      ClosingScreen(p);
+    }
+    if (letter == 'I' && v == 3) DefineUserClasses(p);
+  }
+  if (p.opt.G == 1) TopOfPageNoteOnce(p);
+  SetClassesInUse(p);
+  WriteRunOptionsFile(p);
+}
+
+}  // namespace vando

@@ -1,0 +1,181 @@
+#include "stand/species_file.h"
+
+#include <cerrno>
+#include <sstream>
+
+#include "text/format.h"
+
+namespace vando {
+namespace {
+
+constexpr const char* kFile = "ROVOZED.DAT";
+
+// The species table file read strictly in sequence, line by line.
+class SectionReader {
+ public:
+  explicit SectionReader(Program& p) : p_(p) {}
+
+  std::string Next(std::string_view expected) {
+    std::string line;
+    if (!NextSpeciesLine(p_, line))
+      Fail("the file ends where " + std::string(expected) + " should follow");
+    return line;
+  }
+
+  void Skip3(std::string_view before) {
+    for (int k = 0; k < 3; ++k) Next(std::string("the 3 heading lines before ") + std::string(before));
+  }
+
+  // Free-form numbers separated by blanks, commas or line ends; the next
+  // section starts after the line holding the last one.
+  template <typename T>
+  void Numbers(T* out, int n, std::string_view what) {
+    int got = 0;
+    while (got < n) {
+      std::string line = Next(std::to_string(n) + " numbers of the " + std::string(what));
+      for (char& c : line)
+        if (c == ',' || c == '\t') c = ' ';
+      std::istringstream words(line);
+      std::string w;
+      while (got < n && words >> w) {
+        bool ok;
+        if constexpr (std::is_same_v<T, int>) {
+          ok = ParseIntField(w, out[got]);
+        } else {
+          ok = ParseRealField(w, 0, out[got]);
+        }
+        if (!ok)
+          Fail("value " + std::to_string(got + 1) + " of the " + std::string(what) +
+               " is \"" + w + "\", not a number");
+        ++got;
+      }
+    }
+  }
+
+  [[noreturn]] void Fail(const std::string& why) {
+    p_.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " +
+               std::to_string(p_.speciesLine) + ":");
+    p_.con.Say(" " + why + ".  PROGRAM ENDS.");
+    FatalStop(p_.con);
+  }
+
+ private:
+  Program& p_;
+};
+
+void ReadSpeciesLines(Program& p, SectionReader& r) {
+  SpeciesTable& sp = p.sp;
+  for (int i = 1;; ++i) {
+    if (i > kSpeciesSlots) {
+      p.con.Say("0VANDO ALLOWS A MAXIMUM OF" + I(kMaxSpecies, 4) + " SPECIES.");
+      p.con.Say(" PROGRAM ENDS.");
+      FatalStop(p.con);
+    }
+    std::string line = r.Next("a species line or the -1 line");
+    int keld = 0, grp = 0;
+    if (!ParseIntField(Columns(line, 1, 3), keld))
+      r.Fail("the KELD code in columns 1-3 is not a whole number");
+    if (keld == -1) {
+      sp.NSPEC = i - 1;
+      return;
+    }
+    if (!ParseIntField(Columns(line, 6, 3), grp) || grp < 1 || grp > kGroups)
+      r.Fail("the species group in columns 6-8 must be a whole number 1 to 31");
+    sp.keld[i - 1] = keld;
+    sp.grp[i - 1] = grp;
+    sp.name[i - 1] = Columns(line, 11, 12);
+  }
+}
+
+}  // namespace
+
+bool NextSpeciesLine(Program& p, std::string& line) {
+  if (!std::getline(p.speciesFile, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++p.speciesLine;
+  return true;
+}
+
+void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
+                      std::ofstream& printer) {
+  p.speciesFile.open(dir / kFile);
+  if (!p.speciesFile) {
+    int err = errno;
+    p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\".  IOSTAT=" + I(err, 5) +
+              ".  PROGRAM ENDS.");
+    FatalStop(p.con);
+  }
+  p.speciesLine = 0;
+  SpeciesTable& sp = p.sp;
+  SectionReader r(p);
+  r.Skip3("the table title");
+  sp.title = Columns(r.Next("the table title"), 1, 76);
+  r.Skip3("the device numbers");
+  int devices[3];
+  r.Numbers(devices, 3, "device numbers");
+  p.dev = {devices[0], devices[1], devices[2]};
+  r.Skip3("the group names");
+  for (int g = 0; g < kGroups; ++g) sp.groupName[g] = Columns(r.Next("31 group names"), 1, 12);
+
+  printer.open(dir / "LPT1", std::ios::app);
+  if (!printer) {
+    int err = errno;
+    p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
+    FatalStop(p.con);
+  }
+  p.con.AttachPrinter(&printer);
+
+  r.Skip3("the species list");
+  ReadSpeciesLines(p, r);
+  r.Skip3("the run option defaults");
+  int opts[10];
+  r.Numbers(opts, 10, "run option defaults");
+  for (int k = 0; k < 10; ++k) p.opt.at(k) = opts[k];
+  r.Skip3("the stumpage rates");
+  r.Numbers(sp.stumpage.data(), 3, "default stumpage rates");
+  r.Skip3("the minimum sawlog DBH");
+  r.Numbers(sp.SAWDBH.data(), kGroups, "minimum sawlog DBH table");
+  r.Skip3("the minimum pulpwood DBH");
+  r.Numbers(sp.PULPDBH.data(), kGroups, "minimum pulpwood DBH table");
+  r.Skip3("the crown table");
+  r.Numbers(sp.crown.data(), 4 * kGroups, "crown table");
+  r.Skip3("the potential growth table");
+  r.Numbers(sp.potential.data(), 6 * kGroups, "potential growth table");
+  r.Skip3("the growth modifier table");
+  r.Numbers(sp.modifier.data(), 3 * kGroups, "growth modifier table");
+  r.Skip3("the mortality table");
+  r.Numbers(sp.mortality.data(), 5 * kGroups, "mortality table");
+  r.Skip3("CFMA");
+  r.Numbers(sp.CFMA.data(), 4 * kGroups, "CFMA table");
+  r.Skip3("CFMU");
+  r.Numbers(sp.CFMU.data(), 4 * kGroups, "CFMU table");
+  r.Skip3("BFSAW");
+  r.Numbers(sp.BFSAW.data(), 4 * kGroups, "BFSAW table");
+  r.Skip3("CFSAW");
+  r.Numbers(sp.CFSAW.data(), 4 * kGroups, "CFSAW table");
+  r.Skip3("WTCOEF");
+  r.Numbers(sp.WTCOEF.data(), 8 * kGroups, "WTCOEF table");
+  r.Skip3("WDENS");
+  r.Numbers(sp.WDENS.data(), kGroups, "WDENS table");
+  r.Skip3("the volume unit label");
+  sp.volLabel = Columns(r.Next("the volume unit label"), 1, 8);
+  r.Numbers(sp.BFRATIO.data(), 26, "BFRATIO table");
+  r.Skip3("the introduction");
+
+  p.marks = RunMarks{};
+  p.econ.priceCount = 0;
+}
+
+int FindSpecies(const SpeciesTable& sp, int keld) {
+  for (int i = 1; i <= sp.NSPEC; ++i)
+    if (sp.keld[i - 1] == keld) return i;
+  return 0;
+}
+
+int GroupOfKeld(const SpeciesTable& sp, int keld) {
+  int slot = FindSpecies(sp, keld);
+  if (slot > 0) return sp.grp[slot - 1];
+  return keld < 300 ? 4 : 29;
+}
+
+}  // namespace vando
