@@ -1,0 +1,237 @@
+// The stand conditions page, the stand volume page and the volume notes,
+// written from a finished tally to one device.
+#include <algorithm>
+#include <string>
+
+#include "reports/reports.h"
+#include "text/format.h"
+
+namespace vando {
+namespace {
+
+constexpr int kScreenFull = 15;      // line counter at which the screen pauses
+constexpr int kConditionsTop = 7;    // lines of the conditions heading
+constexpr int kVolumeTop = 9;        // lines of the volume heading
+constexpr float kCuftPerCord = 79.0f;
+
+const std::string kRule79(79, '-');
+const std::string kRule78Colons(78, ':');
+
+// One report page on one device: the screen pauses and clears, the
+// printer runs on.
+struct Page {
+  Program& p;
+  Dev d;
+  bool screen() const { return d == Dev::Screen; }
+  void Line(std::string_view ccText) { p.con.Line(d, ccText); }
+  void Empty(int n = 1) {
+    for (int i = 0; i < n; ++i) p.con.Line(d, "");
+  }
+  void PauseAndClear(std::string_view ccMessage) {
+    Pause(p.con, ccMessage);
+    p.con.ClearScreen();
+  }
+};
+
+std::string GroupName(const Program& p, int g) { return A(p.sp.groupName.at(g - 1), 12); }
+
+void ConditionsHeading(Page& pg, std::string_view title) {
+  const Program& p = pg.p;
+  const int sg = p.hdr.siteGroup;
+  pg.Line(" REPORT FOR STAND \"" + A(p.hdr.stand, 8) + "\"." + X(3) + "YEAR=" + I(p.st.year, 5) +
+          "." + X(2) + A(title, 25) + ".");
+  pg.Line(" AGE=" + I(p.st.age, 3) + "," + X(2) + "CYCLE=" + I(p.st.cycle, 2) + "," + X(2) +
+          "SITE INDEX FOR " + GroupName(p, sg) + " = " + F(p.st.SITE.at(sg - 1), 5, 1));
+  pg.Line(" " + X(48) + "CUT" + X(8) + "MORTALITY");
+  pg.Line(" " + X(15) + "LIVE" + X(7) + "BA/" + X(4) + "AVG" + X(3) + "AVG" + X(2) +
+          "------------- -------------" + X(3) + "GROUP");
+  pg.Line(" SPECIES GR." + X(4) + "TREE/AC" + X(4) + "ACRE" + X(3) + "DBH" + X(3) + "CAI" + X(2) +
+          "TREE/AC BA/AC TREE/AC BA/AC" + X(4) + "SI");
+  pg.Line(" " + kRule79);
+}
+
+void PrinterTitleBox(Page& pg, std::string_view title) {
+  pg.Line("1");
+  pg.Empty();
+  pg.Line(" " + kRule78Colons);
+  pg.Line(" ::" + X(74) + "::");
+  pg.Line(" ::" + X(13) + "S T A N D" + X(4) + "C O N D I T I O N S" + X(4) + "F O R" +
+          I(pg.p.st.year, 8) + X(12) + "::");
+  pg.Line(" ::" + X(74) + "::");
+  pg.Line(" ::" + X(27) + A(title, 25) + X(22) + "::");
+  pg.Line(" " + kRule78Colons);
+  pg.Empty();
+}
+
+// Columns 14-71 of a conditions row (the live trees per acre field is
+// left to the caller, whose width differs by row).
+std::string FiguresAfterLiveTPA(const TallyFigures& f) {
+  return F(f.liveBA, 8, 1) + F(f.liveDBH, 6, 1) + F(f.liveCAI, 6, 2) + Ir(f.cutTPA, 9) +
+         F(f.cutBA, 6, 1) + Ir(f.mortTPA, 8) + F(f.mortBA, 6, 1);
+}
+
+std::string Figures(const TallyFigures& f) { return Ir(f.liveTPA, 9) + FiguresAfterLiveTPA(f); }
+
+// Class label in columns 1-13: " 0.0- 4.9   " or "17.0+       ".
+std::string ClassLabel(const StandState& st, int k) {
+  const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
+  if (k == st.NCLASS) return " " + F(lower, 4, 1) + "+" + X(7);
+  return " " + F(lower, 4, 1) + "-" + F(st.classLimit.at(k - 1) - 0.1f, 4, 1) + X(3);
+}
+
+void GroupRows(Page& pg, int g) {
+  const Program& p = pg.p;
+  const StandTally& T = p.tally;
+  const std::string site = F(p.st.SITE.at(g - 1), 8, 1);
+  if (p.st.NCLASS == 1) {
+    const TallyFigures& cell = T.cell.at(g - 1).at(0);
+    pg.Line(" " + GroupName(p, g) + Ir(cell.liveTPA, 10) + FiguresAfterLiveTPA(cell) + site);
+    return;
+  }
+  pg.Line(" " + GroupName(p, g) + X(59) + site);
+  for (int k = 1; k <= p.st.NCLASS; ++k)
+    pg.Line(" " + ClassLabel(p.st, k) + Figures(T.cell.at(g - 1).at(k - 1)));
+  pg.Empty();
+  pg.Line(" GROUP TOTALS " + Figures(T.group.at(g - 1)));
+  pg.Empty(2);
+}
+
+bool Listed(const TallyFigures& f) { return f.liveTPA + f.cutTPA + f.mortTPA > 0; }
+
+void ConditionsPage(Page& pg, std::string_view title) {
+  Program& p = pg.p;
+  const StandTally& T = p.tally;
+  const int NCLASS = p.st.NCLASS;
+  int lines = kConditionsTop;
+  ConditionsHeading(pg, title);
+  for (int g = 1; g <= kGroups; ++g) {
+    if (!Listed(T.group.at(g - 1))) continue;
+    if (lines >= kScreenFull) {
+      pg.PauseAndClear(" Press <ENTER> for more:");
+      lines = kConditionsTop;
+      pg.Line("1");
+      ConditionsHeading(pg, title);
+    }
+    GroupRows(pg, g);
+    if (pg.screen()) lines += NCLASS == 1 ? 1 : NCLASS + 5;
+  }
+  if (NCLASS > 1) {
+    if (pg.screen()) {
+      pg.PauseAndClear(" Press <ENTER> for more:");
+      pg.Line("1");
+      ConditionsHeading(pg, title);
+    }
+    pg.Line(" " + kRule79);
+    pg.Line(" ALL SPECIES");
+    for (int k = 1; k <= NCLASS; ++k) pg.Line(" " + ClassLabel(p.st, k) + Figures(T.cls.at(k - 1)));
+  }
+  pg.Line(" " + kRule79);
+  pg.Line(" STAND TOTALS " + Figures(T.stand));
+  pg.Empty(2);
+  pg.Line(" CAI = CURRENT ANNUAL DIAMETER INCREMENT.");
+  if (p.st.cycle > 0) {
+    const int first = std::max(p.st.year - p.opt.B, p.hdr.year);
+    pg.Line(" NOTE: MORTALITY VALUES ARE FOR " + I(first, 5) + " TO" + I(p.st.year, 5));
+    if (p.st.lastCutYear != 0 && TrimRight(title) == "AFTER MANAGEMENT")
+      pg.Line(" " + X(6) + "CUT VALUES ARE FOR YEAR" + I(p.st.lastCutYear, 6) + " ONLY.");
+  }
+}
+
+void VolumeHeading(Page& pg) {
+  pg.Line(" " + X(28) + "S T A N D" + X(4) + "V O L U M E");
+  pg.Line(" " + X(28) + std::string(24, '-'));
+  pg.Empty();
+  pg.Line(" " + X(53) + "TOTAL");
+  pg.Line(" " + X(18) + "SAWLOG" + X(13) + "PULPWOOD" + X(5) + "MERCHANTABLE" + X(7) + "RESIDUE");
+  pg.Line(" " + X(15) + "-------------" + X(7) + "-------------" + X(2) + "-------------" + X(3) +
+          "-------------");
+  pg.Line(" SPECIES GR." + X(4) + "CUFT" + X(5) + "BDFT" + X(7) + "CUFT" + X(4) + "CORDS" + X(7) +
+          "CUFT" + X(7) + "CUFT" + X(5) + "TONS");
+  pg.Line(" " + kRule79);
+}
+
+std::string VolumeRow(std::string_view name, const TallyVolumes& v) {
+  return " " + A(name, 12) + Ir(v.sawCuft, 7) + Ir(v.sawBdft, 9) + Ir(v.pulpCuft, 11) +
+         F(v.pulpCuft / kCuftPerCord, 9, 1) + Ir(v.sawCuft + v.pulpCuft, 11) + Ir(v.resCuft, 11) +
+         F(v.resTons, 9, 1);
+}
+
+void VolumeNotes(Page& pg) {
+  static const char* const kNotes[] = {
+      "NOTE:",
+      " - Definition of Tree Classes:",
+      "   20=acceptable 30=undesirable 40=cull trees.",
+      "",
+      " - Sawlog volume comes from acceptable trees with a",
+      "   DBH >=  9\" (softwood) or with a DBH >= 11\" (hardwood).",
+      "   Minimum top sawlog diameters are 7\" (softwood) or",
+      "   9\" (hardwood).",
+      "",
+      " - Pulpwood volume comes from acceptable and undesirable",
+      "   trees with a DBH >= 5\" (excluding the sawlog portion of",
+      "   acceptable sawtimber size trees which is tallied under",
+      "   sawlog volume).  Minimum top d.o.b. is 4\".  One cord",
+      "   equals 79 cuft.",
+      "",
+      " - Total merchantable volume is the sum of the sawlog and",
+      "   pulpwood volume.",
+      "",
+      " - Residue includes volume in tops ( < 4\" d.o.b. to a ",
+      "   1\" d.o.b.), limbs, trees less than 5\" DBH, and cull",
+      "   trees.",
+  };
+  for (const char* line : kNotes) pg.Line(std::string(" ") + line);
+}
+
+void VolumePage(Page& pg) {
+  Program& p = pg.p;
+  const StandTally& T = p.tally;
+  if (pg.screen()) {
+    pg.Empty();
+    pg.PauseAndClear(" Press <ENTER> for volume report:");
+  } else {
+    pg.Empty(4);
+  }
+  int lines = kVolumeTop;
+  VolumeHeading(pg);
+  for (int g = 1; g <= kGroups; ++g) {
+    if (!Listed(T.group.at(g - 1))) continue;
+    if (lines >= kScreenFull) {
+      pg.PauseAndClear(" Press <ENTER> for more:");
+      lines = kVolumeTop;
+      VolumeHeading(pg);
+    }
+    pg.Line(VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)));
+    if (pg.screen()) ++lines;
+  }
+  pg.Line(" " + kRule79);
+  pg.Line(VolumeRow("STAND TOTALS", T.standVol));
+  pg.Empty(2);
+  pg.Line(" BDFT VOLUMES ARE IN " + (p.opt.H == 1 ? std::string("INT. 1/4") : A(p.sp.volLabel, 8)) +
+          ".");
+  pg.Empty();
+  if (p.st.age <= 0)
+    pg.Line(" NOTE:" + X(2) + "Mean annual increment is not computed because stand age is zero.");
+  else
+    pg.Line(" MEAN ANNUAL INCREMENT =" + F(T.MAI, 8, 1) + " CUFT/YEAR.");
+  if (!p.marks.volumeNotesPending) return;
+  if (pg.screen()) {
+    pg.Empty();
+    pg.PauseAndClear(" Press <ENTER> for volume limits:");
+  } else {
+    pg.Empty(4);
+  }
+  VolumeNotes(pg);
+}
+
+}  // namespace
+
+void WriteStandReport(Program& p, Dev d, std::string_view title) {
+  Page pg{p, d};
+  if (pg.screen()) p.con.ClearScreen();
+  else PrinterTitleBox(pg, title);
+  ConditionsPage(pg, title);
+  if (p.opt.H != 0) VolumePage(pg);
+}
+
+}  // namespace vando
