@@ -19,6 +19,7 @@ done
 
 (cd "$work" && "$bin" < "$dir/$name.keys" > "$work/.screen" 2>&1)
 status=$?
+echo "$status" > "$work/.status"
 want_status=0
 [ -f "$dir/$name.status" ] && want_status=$(cat "$dir/$name.status")
 
