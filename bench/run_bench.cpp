@@ -23,6 +23,7 @@ const char* kKeys =
     "T200.DAT\n"
     "N\n"       // tree list display
     "\n"        // report pause
+    "\n\n\n"    // three screenfuls more of the report
     "\n"        // pause after the initial report
     "\n"        // projection complete
     "3\n"       // end

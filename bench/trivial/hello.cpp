@@ -1,4 +1,4 @@
 // The yardstick for the whole-run benchmark: start, print a line, end.
-#include <cstdio>
+#include <iostream>
 
-int main() { std::puts("hello"); }
+int main() { std::cout << "hello\n"; }

@@ -26,7 +26,6 @@ int WriteFileAtomically(const std::filesystem::path& target, const std::string& 
     left -= static_cast<std::size_t>(n);
   }
   if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && std::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(tmpl.c_str());
