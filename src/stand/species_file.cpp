@@ -131,32 +131,31 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
   int opts[10];
   r.Numbers(opts, 10, "run option defaults");
   for (int k = 0; k < 10; ++k) p.opt.at(k) = opts[k];
-  r.Skip3("the stumpage rates");
-  r.Numbers(sp.stumpage.data(), 3, "default stumpage rates");
-  r.Skip3("the minimum sawlog DBH");
-  r.Numbers(sp.SAWDBH.data(), kGroups, "minimum sawlog DBH table");
-  r.Skip3("the minimum pulpwood DBH");
-  r.Numbers(sp.PULPDBH.data(), kGroups, "minimum pulpwood DBH table");
-  r.Skip3("the crown table");
-  r.Numbers(sp.crown.data(), 4 * kGroups, "crown table");
-  r.Skip3("the potential growth table");
-  r.Numbers(sp.potential.data(), 6 * kGroups, "potential growth table");
-  r.Skip3("the growth modifier table");
-  r.Numbers(sp.modifier.data(), 3 * kGroups, "growth modifier table");
-  r.Skip3("the mortality table");
-  r.Numbers(sp.mortality.data(), 5 * kGroups, "mortality table");
-  r.Skip3("CFMA");
-  r.Numbers(sp.CFMA.data(), 4 * kGroups, "CFMA table");
-  r.Skip3("CFMU");
-  r.Numbers(sp.CFMU.data(), 4 * kGroups, "CFMU table");
-  r.Skip3("BFSAW");
-  r.Numbers(sp.BFSAW.data(), 4 * kGroups, "BFSAW table");
-  r.Skip3("CFSAW");
-  r.Numbers(sp.CFSAW.data(), 4 * kGroups, "CFSAW table");
-  r.Skip3("WTCOEF");
-  r.Numbers(sp.WTCOEF.data(), 8 * kGroups, "WTCOEF table");
-  r.Skip3("WDENS");
-  r.Numbers(sp.WDENS.data(), kGroups, "WDENS table");
+  // The real-valued sections, in file order, each after its 3 heading lines.
+  struct Section {
+    const char* what;
+    float* into;
+    int count;
+  };
+  const Section sections[] = {
+      {"default stumpage rates", sp.stumpage.data(), 3},
+      {"minimum sawlog DBH table", sp.SAWDBH.data(), kGroups},
+      {"minimum pulpwood DBH table", sp.PULPDBH.data(), kGroups},
+      {"crown table", sp.crown.data(), 4 * kGroups},
+      {"potential growth table", sp.potential.data(), 6 * kGroups},
+      {"growth modifier table", sp.modifier.data(), 3 * kGroups},
+      {"mortality table", sp.mortality.data(), 5 * kGroups},
+      {"CFMA table", sp.CFMA.data(), 4 * kGroups},
+      {"CFMU table", sp.CFMU.data(), 4 * kGroups},
+      {"BFSAW table", sp.BFSAW.data(), 4 * kGroups},
+      {"CFSAW table", sp.CFSAW.data(), 4 * kGroups},
+      {"WTCOEF table", sp.WTCOEF.data(), 8 * kGroups},
+      {"WDENS table", sp.WDENS.data(), kGroups},
+  };
+  for (const Section& s : sections) {
+    r.Skip3(std::string("the ") + s.what);
+    r.Numbers(s.into, s.count, s.what);
+  }
   r.Skip3("the volume unit label");
   sp.volLabel = Columns(r.Next("the volume unit label"), 1, 8);
   r.Numbers(sp.BFRATIO.data(), 26, "BFRATIO table");
