@@ -63,8 +63,7 @@ float TallyRecords(Program& p, bool volumes, bool debug) {
       if (volumes && t.CLAS != 40 && t.DBH >= p.sp.PULPDBH.at(g - 1)) cutMerch += VOL(p, 1);
       continue;
     }
-    // Only standing records are live: BATOT and the statistics leave any
-    // other status out, and the report must agree with them.
+    // Live means standing (1, 6..9), as in BATOT and the stand statistics.
     if (!Standing(t)) continue;
     cell.liveTPA += t.TPA;
     cell.liveBA += t.BA;
