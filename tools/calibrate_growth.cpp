@@ -344,7 +344,7 @@ int main(int argc, char** argv) {
     std::cout << "  " << A(probe->sp.groupName[g - 1], 12) << F(cai[g - 1], 7, 3) << "\n";
   const float orderGap = std::min({cai[22] - cai[20], cai[21] - cai[20], cai[20] - cai[19],
                                    cai[19] - cai[23], cai[19] - cai[24]});
-  checks.push_back({"T8", "oak order NRO,SO > BO > WO > CO,PO: least gap, in/yr", 0.0001f, 1e9f,
+  checks.push_back({"T8", "oak order NRO,SO>BO>WO>CO,PO: least gap, in/yr", 0.0001f, 1e9f,
                     orderGap});
 
   auto release = [](const TreeRecord& r) { return r.DBH >= 10 && r.DBH <= 14; };
@@ -356,6 +356,17 @@ int main(int argc, char** argv) {
     g1 += a.TPA * (b1.DBH - a.DBH);
     w += a.TPA;
   }
+  float cr1 = 0, cr2 = 0;
+  for (int i = 0; i < c2.numtrs; ++i) {
+    const TreeRecord &a = c2.at[0].rec[i], &b2 = c2.at[1].rec[i], &b1 = c1.at[1].rec[i];
+    if (!Standing(a) || !release(a) || !Standing(b2) || !Standing(b1)) continue;
+    cr2 += a.TPA * b2.CR;
+    cr1 += a.TPA * b1.CR;
+  }
+  if (w > 0)
+    std::cout << "\nResidual 10-14 in trees after the first cycle: growth R1 " << F(g1 / w / 10, 6, 3)
+              << ", R2 " << F(g2 / w / 10, 6, 3) << " in/yr; crown R1 " << F(cr1 / w, 4, 1)
+              << ", R2 " << F(cr2 / w, 4, 1) << "\n";
   checks.push_back({"T9", "R2/R1 growth of residual 10-14 in trees", 1.3f, 1.8f,
                     g1 > 0 ? g2 / g1 : 0});
   checks.push_back({"T10", "R2 basal area after 20 years", 85, 110, c2.at[2].total.ba});
