@@ -231,7 +231,7 @@ struct TallyFigures {
   float liveCAI = 0;  // sum of CAI x TPA, then the mean, inches per year
   float cutTPA = 0;   // records cut this year
   float cutBA = 0;
-  float mortTPA = 0;  // died in the last cycle (totals only)
+  float mortTPA = 0;  // died in the last cycle
   float mortBA = 0;
 };
 

@@ -19,19 +19,30 @@ std::string Ir(float v, int w) {
   return I(RoundHalfAway(v), w);
 }
 
-// Rounds the exact decimal expansion of |v| to d places, halves up.
+// Rounds |v| to d places, halves up, from its exact decimal value. A float
+// times 10^d (d <= 8) is exact in a double, so the common case needs no
+// long expansion.
 static std::string FixedDigits(double a, int d) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
-  std::string s(buf);
-  std::size_t point = s.find('.');
-  std::string digits = s.substr(0, point) + s.substr(point + 1, d);
-  bool up = s[point + 1 + d] >= '5';
-  if (up) {
-    int i = static_cast<int>(digits.size()) - 1;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i >= 0) digits[i]++;
-    else digits.insert(digits.begin(), '1');
+  static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  std::string digits;
+  if (d <= 8 && a * kPow10[d] < 9.0e15) {
+    double scaled = a * kPow10[d];
+    double whole = std::floor(scaled);
+    long long n = static_cast<long long>(whole) + (scaled - whole >= 0.5 ? 1 : 0);
+    digits = std::to_string(n);
+    if (static_cast<int>(digits.size()) <= d) digits.insert(0, d + 1 - digits.size(), '0');
+  } else {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
+    std::string s(buf);
+    std::size_t point = s.find('.');
+    digits = s.substr(0, point) + s.substr(point + 1, d);
+    if (s[point + 1 + d] >= '5') {
+      int i = static_cast<int>(digits.size()) - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i >= 0) digits[i]++;
+      else digits.insert(digits.begin(), '1');
+    }
   }
   std::size_t intLen = digits.size() - d;
   std::string out = digits.substr(0, intLen);
