@@ -77,9 +77,60 @@ void TreeDebug(Program& p, int i, const TreeRecord& r, int L, const TreeTrace& t
   p.Report("     NEW TPA=" + F(r.TPA, 9, 6));
 }
 
-// One standing record through one interval of L years: basal-area growth,
-// diameter, mortality and its tallies.
-void GrowTree(Program& p, const Bagtr& BAGTR, int L, int i, IntervalSums& sums) {
+// What one interval holds fixed for every tree.
+struct IntervalTerms {
+  int L;           // years
+  float standRoom; // sqrt(1 - Bm / 200): room left by the stand basal area
+};
+
+// The terms of one tree that need only its size at the start of the
+// interval and BAGTR. They are formed for all records before any grows, so
+// that their exponentials and powers overlap instead of waiting on each other.
+struct StartTerms {
+  float POT1;      // size curve of the potential
+  float MOD;       // competition modifier
+  float sizeTerm;  // p2 (DBHMORT + 1)^p3 E(X1) of the mortality logit
+};
+
+StartTerms FormStartTerms(const Program& p, const Bagtr& BAGTR, const IntervalTerms& k,
+                          const TreeRecord& r) {
+  const SpeciesTable& sp = p.sp;
+  const int g = r.GRP;
+  const float DBH = r.DBH <= 0.0f ? kSmallestDBH : r.DBH;
+  const int j = BagtrIndex(DBH);
+  const float s = kBAFactor * DBH * DBH;  // sq ft, one stem
+  StartTerms t{};
+
+  // Potential: the size curve; site and crown come in with POT2.
+  const float b1 = SpeciesTable::Coef(sp.potential, 6, g, 1);
+  const float b2 = SpeciesTable::Coef(sp.potential, 6, g, 2);
+  const float b3 = SpeciesTable::Coef(sp.potential, 6, g, 3);
+  t.POT1 = b1 * std::pow(s, b2) - b3 * s;
+
+  // Modifier: competition from larger trees and from the whole stand.
+  const float m1 = SpeciesTable::Coef(sp.modifier, 3, g, 1);
+  const float m2 = SpeciesTable::Coef(sp.modifier, 3, g, 2);
+  const float m3 = SpeciesTable::Coef(sp.modifier, 3, g, 3);
+  // An empty BAGTR(j) comes only with a record of no trees, which dies now: its term is 0.
+  const float larger = BAGTR[j - 1] > 0.0f ? m1 / BAGTR[j - 1] : 0.0f;
+  t.MOD = m3 * (1.0f - std::exp(-(m2 * DBH * DBH + larger) * k.standRoom));
+
+  // Mortality: logistic in size and in the basal area of larger trees.
+  if (r.TPA >= kDyingTPA) {
+    const float p2 = SpeciesTable::Coef(sp.mortality, 5, g, 2);
+    const float p3 = SpeciesTable::Coef(sp.mortality, 5, g, 3);
+    const float p4 = SpeciesTable::Coef(sp.mortality, 5, g, 4);
+    const float p5 = SpeciesTable::Coef(sp.mortality, 5, g, 5);
+    const float X1 = -p4 * DBH - p5 * BAGTR[j - 1];
+    t.sizeTerm = p2 * std::pow(DBH + 1.0f, p3) * BoundedExp(X1);
+  }
+  return t;
+}
+
+// One standing record through one interval: basal-area growth, diameter,
+// mortality and its tallies.
+void GrowTree(Program& p, const IntervalTerms& k, const StartTerms& start, int i,
+              IntervalSums& sums) {
   p.trees.Load(i);
   TreeRecord& r = p.trees.cur;
   const SpeciesTable& sp = p.sp;
@@ -88,51 +139,30 @@ void GrowTree(Program& p, const Bagtr& BAGTR, int L, int i, IntervalSums& sums) 
 
   if (r.DBH <= 0.0f) r.DBH = kSmallestDBH;
   t.DBHMORT = r.DBH;
-  const int j = BagtrIndex(r.DBH);
   float s = kBAFactor * r.DBH * r.DBH;  // sq ft, one stem
 
-  // Potential: size curve times site and crown vigour.
-  const float b1 = SpeciesTable::Coef(sp.potential, 6, g, 1);
-  const float b2 = SpeciesTable::Coef(sp.potential, 6, g, 2);
-  const float b3 = SpeciesTable::Coef(sp.potential, 6, g, 3);
   const float b4 = SpeciesTable::Coef(sp.potential, 6, g, 4);
   const float b5 = SpeciesTable::Coef(sp.potential, 6, g, 5);
   const float b6 = SpeciesTable::Coef(sp.potential, 6, g, 6);
-  t.POT1 = b1 * std::pow(s, b2) - b3 * s;
+  t.POT1 = start.POT1;
   t.POT2 = b4 + b5 * p.st.SITE.at(g - 1) + b6 * r.CR;
   t.POT = std::max(t.POT1 * t.POT2, 0.0f);
-
-  // Modifier: competition from larger trees and from the whole stand.
-  const float m1 = SpeciesTable::Coef(sp.modifier, 3, g, 1);
-  const float m2 = SpeciesTable::Coef(sp.modifier, 3, g, 2);
-  const float m3 = SpeciesTable::Coef(sp.modifier, 3, g, 3);
-  const float Bm = std::min(p.st.BATOT, kModifierCap);
-  // An empty BAGTR(j) comes only with a record of no trees, which dies now: its term is 0.
-  const float larger = BAGTR[j - 1] > 0.0f ? m1 / BAGTR[j - 1] : 0.0f;
-  t.MOD = m3 * (1.0f - std::exp(-(m2 * r.DBH * r.DBH + larger) *
-                                std::sqrt(1.0f - Bm / kModifierCap)));
+  t.MOD = start.MOD;
 
   t.G = t.POT * t.MOD;
   if (t.G <= 0.0f) t.G = kLeastGrowth;
   r.CAI = std::sqrt((s + t.G) / kBAFactor) - r.DBH;
-  s += static_cast<float>(L) * t.G;
+  s += static_cast<float>(k.L) * t.G;
   r.DBH = std::sqrt(s / kBAFactor);
 
-  // Mortality: logistic in size and in the basal area of larger trees.
   if (r.TPA < kDyingTPA) {
     r.STAT = kDead;
     t.q = 1.0f;
     t.PMRATE = 1.0f;
   } else {
-    const float p1 = SpeciesTable::Coef(sp.mortality, 5, g, 1);
-    const float p2 = SpeciesTable::Coef(sp.mortality, 5, g, 2);
-    const float p3 = SpeciesTable::Coef(sp.mortality, 5, g, 3);
-    const float p4 = SpeciesTable::Coef(sp.mortality, 5, g, 4);
-    const float p5 = SpeciesTable::Coef(sp.mortality, 5, g, 5);
-    const float X1 = -p4 * t.DBHMORT - p5 * BAGTR[j - 1];
-    const float X2 = p1 + p2 * std::pow(t.DBHMORT + 1.0f, p3) * BoundedExp(X1);
+    const float X2 = SpeciesTable::Coef(sp.mortality, 5, g, 1) + start.sizeTerm;
     t.q = 1.0f / (1.0f + BoundedExp(X2));
-    t.PMRATE = 1.0f - std::pow(1.0f - t.q, static_cast<float>(L));
+    t.PMRATE = 1.0f - std::pow(1.0f - t.q, static_cast<float>(k.L));
   }
 
   const int c = p.st.DiameterClass(t.DBHMORT);
@@ -145,7 +175,7 @@ void GrowTree(Program& p, const Bagtr& BAGTR, int L, int i, IntervalSums& sums) 
   sums.BA += r.BA;
   sums.DBHxTPA += r.DBH * r.TPA;
   sums.TPA += r.TPA;
-  if (p.opt.F != 0) TreeDebug(p, i, r, L, t);
+  if (p.opt.F != 0) TreeDebug(p, i, r, k.L, t);
   p.trees.Store(i);
 }
 
@@ -190,8 +220,14 @@ void RunInterval(Program& p, int L, Bagtr& BAGTR) {
                      << " BECAUSE BATOT <LT>= 0.0");
   } else {
     FormBagtr(p.trees, BAGTR);
+    // Bm, the stand basal area the modifier sees, is held at 200.
+    const float Bm = std::min(st.BATOT, kModifierCap);
+    const IntervalTerms k{L, std::sqrt(1.0f - Bm / kModifierCap)};
+    std::array<StartTerms, kMaxTrees> start;
     for (int i = 1; i <= p.trees.NUMTRS; ++i)
-      if (Standing(p.trees.at(i))) GrowTree(p, BAGTR, L, i, sums);
+      if (Standing(p.trees.at(i))) start[i - 1] = FormStartTerms(p, BAGTR, k, p.trees.at(i));
+    for (int i = 1; i <= p.trees.NUMTRS; ++i)
+      if (Standing(p.trees.at(i))) GrowTree(p, k, start[i - 1], i, sums);
   }
   if (sums.TPA > 0.0f) st.DBAR = sums.DBHxTPA / sums.TPA;
   st.BATOT = sums.BA;
