@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stand/tree_file.h"
@@ -136,34 +136,69 @@ struct TreeBlock {
   float crown, POT, POT1, POT2, MOD, G, newDBH, DBHMORT, q, PMRATE, newTPA;
 };
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The fields of a fixed-layout line: literal text, then a field of the given
+// width, and so on; empty when the line does not have that layout.
+struct Piece {
+  std::string_view text;
+  int width;
+};
+std::vector<std::string> Fields(const std::string& line, std::initializer_list<Piece> layout) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (const Piece& piece : layout) {
+    if (line.compare(at, piece.text.size(), piece.text) != 0) return {};
+    at += piece.text.size();
+    if (at + piece.width > line.size()) return {};
+    out.push_back(line.substr(at, piece.width));
+    at += piece.width;
+  }
+  return at == line.size() ? out : std::vector<std::string>{};
+}
+
+// A field too narrow for its value shows asterisks: NaN here.
+float Real(const std::string& field) {
+  return field.find('*') == std::string::npos ? std::stof(field) : std::nanf("");
+}
+
 std::vector<TreeBlock> Blocks(const std::string& text) {
-  static const std::regex re(
-      "\n\nTREE INFO FOR TREE # (.{3}), PRAVO CODE=(.{4}), CROWN=(.{9})\n"
-      " POT=(.{9}) POT1=(.{9}) POT2=(.{9})\n"
-      " MOD=(.{9})     ACTUAL BA GROWTH \\(1 YR\\)=(.{9})  NEW DBH=(.{9})\n"
-      " DBHMORT=(.{9})  1 YR PMRATE=(.{9})  (.{2}) YR PMRATE=(.{9})\n"
-      "    NEW TPA=(.{9})");
+  const std::vector<std::string> lines = Lines(text);
   std::vector<TreeBlock> out;
-  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    // A field too narrow for its value shows asterisks: NaN here.
-    auto f = [&](int k) {
-      std::string v = m[k].str();
-      return v.find('*') == std::string::npos ? std::stof(v) : std::nanf("");
-    };
-    out.push_back({std::stoi(m[1].str()), std::stoi(m[2].str()), std::stoi(m[12].str()), f(3),
-                   f(4), f(5), f(6), f(7), f(8), f(9), f(10), f(11), f(13), f(14)});
+  for (std::size_t k = 1; k + 4 < lines.size(); ++k) {
+    auto a = Fields(lines[k], {{"TREE INFO FOR TREE # ", 3}, {", PRAVO CODE=", 4}, {", CROWN=", 9}});
+    if (a.empty()) continue;
+    auto b = Fields(lines[k + 1], {{" POT=", 9}, {" POT1=", 9}, {" POT2=", 9}});
+    auto c = Fields(lines[k + 2],
+                    {{" MOD=", 9}, {"     ACTUAL BA GROWTH (1 YR)=", 9}, {"  NEW DBH=", 9}});
+    auto d = Fields(lines[k + 3],
+                    {{" DBHMORT=", 9}, {"  1 YR PMRATE=", 9}, {"  ", 2}, {" YR PMRATE=", 9}});
+    auto e = Fields(lines[k + 4], {{"    NEW TPA=", 9}});
+    EXPECT_TRUE(lines[k - 1].empty()) << lines[k];
+    EXPECT_FALSE(b.empty() || c.empty() || d.empty() || e.empty()) << lines[k];
+    if (b.empty() || c.empty() || d.empty() || e.empty()) continue;
+    out.push_back({std::stoi(a[0]), std::stoi(a[1]), std::stoi(d[2]), Real(a[2]), Real(b[0]),
+                   Real(b[1]), Real(b[2]), Real(c[0]), Real(c[1]), Real(c[2]), Real(d[0]),
+                   Real(d[1]), Real(d[3]), Real(e[0])});
   }
   return out;
 }
 
-// BAGTR(1..50) as the cycle end lists them.
+// BAGTR(1..50) as the cycle end lists them, each after an empty line.
 std::vector<float> BagtrLines(const std::string& text) {
-  static const std::regex re("\n\nBAGTR\\((.{2})\\)=(.{9})");
+  const std::vector<std::string> lines = Lines(text);
   std::vector<float> v;
-  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) {
-    EXPECT_EQ(std::stoi((*it)[1].str()), static_cast<int>(v.size()) + 1);
-    v.push_back(std::stof((*it)[2].str()));
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    auto f = Fields(lines[k], {{"BAGTR(", 2}, {")=", 9}});
+    if (f.empty()) continue;
+    EXPECT_TRUE(lines[k - 1].empty()) << lines[k];
+    EXPECT_EQ(std::stoi(f[0]), static_cast<int>(v.size()) + 1);
+    v.push_back(Real(f[1]));
   }
   return v;
 }
