@@ -25,7 +25,10 @@ int WriteFileAtomically(const std::filesystem::path& target, const std::string& 
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (err == 0 && ::fchmod(fd, 0644) != 0) err = errno;
+  // mkstemp makes the file private; give it the mode a plain create would.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (err == 0 && ::fchmod(fd, 0666 & ~mask) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && std::rename(tmpl.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(tmpl.c_str());
