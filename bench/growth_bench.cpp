@@ -23,7 +23,7 @@ constexpr int kCalls = kMaxTrees * kIntervals;
 struct Stand {
   std::istringstream keys;
   std::ostream nowhere{nullptr};
-  Console con{keys, nowhere, false, false};
+  Console con{keys, nowhere, false};
   Program p{con};
   TreeList start;
   StandState startState;

@@ -73,7 +73,7 @@ void BM_StandReport200(benchmark::State& state) {
     state.PauseTiming();
     std::istringstream keys(std::string(64, '\n'));
     std::ostringstream screen, printer;
-    Console con(keys, screen, false, false);
+    Console con(keys, screen, false);
     con.AttachPrinter(&printer);
     Program p(con);
     BenchSpecies(p);

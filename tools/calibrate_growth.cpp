@@ -101,7 +101,7 @@ struct Course {
 class Bench {
  public:
   Bench(const fs::path& source, const fs::path& speciesFile)
-      : source_(source), con_(keys_, sink_, false, false) {
+      : source_(source), con_(keys_, sink_, false) {
     // The species set-up opens its printer file beside the table: keep both
     // in a scratch folder rather than in the source tree.
     scratch_ = fs::temp_directory_path() / ("vando_calib_" + std::to_string(::getpid()));

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   fs::copy_file(species, scratch / "ROVOZED.DAT", fs::copy_options::overwrite_existing);
   std::istringstream keys;
   std::ostringstream screen;
-  Console con(keys, screen, false, false);
+  Console con(keys, screen, false);
   Program p(con);
   std::ofstream printer;
   int status = 0;

@@ -54,12 +54,11 @@ void Sink::AnswerTyped(std::string_view answer, bool echo) {
   open_ = false;
 }
 
-Console::Console(std::istream& keyboard, std::ostream& screen,
-                 bool keyboardIsTerminal, bool screenIsTerminal)
+Console::Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal)
     : keyboard_(keyboard),
       echo_(!keyboardIsTerminal),
-      screen_(&screen, false, screenIsTerminal),
-      printer_(nullptr, true, false) {}
+      screen_(&screen, false),
+      printer_(nullptr, true) {}
 
 void Console::Flush() {
   screen_.Flush();

@@ -18,8 +18,7 @@ struct ProgramExit {
 
 class Sink {
  public:
-  Sink(std::ostream* out, bool printer, bool terminal)
-      : out_(out), printer_(printer), terminal_(terminal) {}
+  Sink(std::ostream* out, bool printer) : out_(out), printer_(printer) {}
   // A line whose first character is its carriage-control code.
   void Line(std::string_view ccText);
   // The same, but the line is left open (a question awaiting its answer).
@@ -30,24 +29,21 @@ class Sink {
   void Flush();
   bool attached() const { return out_ != nullptr; }
   void Attach(std::ostream* out) { out_ = out; }
-  bool terminal() const { return terminal_; }
 
  private:
   void Begin(std::string_view ccText);
   std::ostream* out_;
   bool printer_;
-  bool terminal_;
   bool atStart_ = true;  // cursor stands at the start of a line
   bool open_ = false;    // last line was left open
 };
 
 class Console {
  public:
-  Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal,
-          bool screenIsTerminal);
+  // Answers are echoed to the screen when the keyboard is not a terminal.
+  Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal);
 
   void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
-  bool PrinterAttached() const { return printer_.attached(); }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }

@@ -8,7 +8,7 @@ namespace vando {
 namespace {
 
 struct Fixture {
-  explicit Fixture(const std::string& keys) : in(keys), con(in, screen, false, false) {
+  explicit Fixture(const std::string& keys) : in(keys), con(in, screen, false) {
     con.AttachPrinter(&printer);
   }
   std::istringstream in;

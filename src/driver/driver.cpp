@@ -45,8 +45,7 @@ void ManagementFrame(Program& p, bool historyAdded) {
     con.Say("0In order to utilize the stocking guide option, your computer must have");
     con.Say(" either a graphics monitor or a graphics card for a monochrome monitor.");
     con.Say("");
-    con.Ask(" Do you have graphics capability (Y/N)? ");
-    p.marks.graphicsAvailable = AskLetter(con, "YN") == 'Y';
+    p.marks.graphicsAvailable = AskYesNo(con, " Do you have graphics capability (Y/N)? ");
   }
   StandHistory& h = p.st.history;
   do {
@@ -76,17 +75,14 @@ void ManagementAndEconomicsOffer(Program& p) {
     if (o.D == 1) {
       con.Say("");
       con.Say("0Do you wish to (Y) Manage now in " + I(p.st.year, 4) + " or");
-      con.Ask(" " + X(15) + "(N) Skip management this year? ");
-      if (AskLetter(con, "YN") == 'Y') ManagementFrame(p, historyAdded);
+      if (AskYesNo(con, " " + X(15) + "(N) Skip management this year? ")) ManagementFrame(p, historyAdded);
     }
     if (o.E == 1) {
       con.Say("0Do you wish to (Y) Do economics now in " + I(p.st.year, 4) + " or");
-      con.Ask(" " + X(15) + "(N) Skip economics this year? ");
-      if (AskLetter(con, "YN") == 'Y') EconomicsMenu(p);
+      if (AskYesNo(con, " " + X(15) + "(N) Skip economics this year? ")) EconomicsMenu(p);
     }
     if (o.D != 1 || o.E != 1) break;
-    con.Ask("0Do you want to redo the management/economics sequence? (Y/N) ");
-    if (AskLetter(con, "YN") != 'Y') break;
+    if (!AskYesNo(con, "0Do you want to redo the management/economics sequence? (Y/N) ")) break;
     con.ClearScreen();
     con.Say("");
     con.Say("");
@@ -124,8 +120,7 @@ void CycleLoop(Program& p) {
     StandReport(p, "AFTER PROJECTION CYCLE   ");
     ManagementAndEconomicsOffer(p);
     if (p.st.BATOT <= 0) NoLiveTrees(p);
-    con.Ask("0Do you wish to specify ingrowth trees at this time? (Y/N) ");
-    if (AskLetter(con, "YN") == 'Y') AddIngrowth(p);
+    if (AskYesNo(con, "0Do you wish to specify ingrowth trees at this time? (Y/N) ")) AddIngrowth(p);
     if (p.st.BATOT <= 0) return;
     if (p.st.cycle == p.opt.C) {
       con.Say("");
@@ -133,8 +128,7 @@ void CycleLoop(Program& p) {
       con.Say("");
       con.Say(" All" + I(p.opt.C, 3) + " cycles are complete for this stand.");
     }
-    con.Ask("0Do you wish to see or change the run options? (Y/N) ");
-    if (AskLetter(con, "YN") == 'Y') RunOptionsMenu(p);
+    if (AskYesNo(con, "0Do you wish to see or change the run options? (Y/N) ")) RunOptionsMenu(p);
     if (p.opt.C <= p.st.cycle) return;
     ClearMortality(p);
   }
@@ -161,8 +155,7 @@ void ProjectStand(Program& p) {
   }
   Pause(con, " Press <ENTER> to continue:");
   EndOfRunMenu(p);
-  con.Ask("0Do you wish to see or change the run options? (Y/N) ");
-  if (AskLetter(con, "YN") == 'Y') RunOptionsMenu(p);
+  if (AskYesNo(con, "0Do you wish to see or change the run options? (Y/N) ")) RunOptionsMenu(p);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ void SaveTreeList(Program& p) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
       con.Say(" WARNING!! \"" + A(name, 32) + "\" ALREADY EXISTS.");
-      con.Ask(" Do you want to remove it anyway? (Y/N) ");
-      if (AskLetter(con, "YN") == 'N') continue;
+      if (!AskYesNo(con, " Do you want to remove it anyway? (Y/N) ")) continue;
     }
     std::ostringstream out;
     WriteTreeList(p, out);

@@ -8,7 +8,7 @@
 
 int main() {
   std::ios::sync_with_stdio(false);
-  vando::Console con(std::cin, std::cout, isatty(0) != 0, isatty(1) != 0);
+  vando::Console con(std::cin, std::cout, isatty(0) != 0);
   auto program = std::make_unique<vando::Program>(con);
   std::ofstream printer;
   try {

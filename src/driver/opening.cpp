@@ -70,8 +70,7 @@ void Cautions(Program& p) {
 void RunComments(Program& p) {
   Console& con = p.con;
   con.Say("");
-  con.Ask("0Do you want to add comments to identify this run? (Y/N) ");
-  if (AskLetter(con, "YN") != 'Y') return;
+  if (!AskYesNo(con, "0Do you want to add comments to identify this run? (Y/N) ")) return;
   con.Say("0Enter a line of comment (up to 78 chars) and press <ENTER>.");
   con.Say(" Press <ENTER> again when you are done:");
   con.Say("");
@@ -108,8 +107,7 @@ void TitleScreen(Program& p, Dev d) {
     Pause(con, " Press <ENTER> to continue:");
     con.ClearScreen();
     Introduction(p);
-    con.Ask(" Do you want to see a list of cautions for applying VANDO? (Y/N) ");
-    if (AskLetter(con, "YN") == 'Y') Cautions(p);
+    if (AskYesNo(con, " Do you want to see a list of cautions for applying VANDO? (Y/N) ")) Cautions(p);
     p.speciesFile.close();
   } else {
     RunComments(p);
@@ -121,10 +119,8 @@ void SpeciesListing(Program& p) {
   const SpeciesTable& sp = p.sp;
   con.ClearScreen();
   con.Say("");
-  con.Ask("0Do you want to see the list of species names & codes? (Y/N) ");
-  if (AskLetter(con, "YN") != 'Y') return;
-  con.Ask("0Do you also want the listing on the printer? (Y/N) ");
-  bool print = AskLetter(con, "YN") == 'Y';
+  if (!AskYesNo(con, "0Do you want to see the list of species names & codes? (Y/N) ")) return;
+  bool print = AskYesNo(con, "0Do you also want the listing on the printer? (Y/N) ");
   if (print) TopOfPageNoteOnce(p);
   auto both = [&](std::string_view line, bool open) {
     open ? con.Open(Dev::Screen, line) : con.Line(Dev::Screen, line);

@@ -64,7 +64,7 @@ constexpr int gPlain = 1, gRich = 5, gCrowded = 3, gOther = 6;
 struct Rig {
   std::istringstream keys;
   std::ostringstream screen, printer;
-  Console con{keys, screen, false, false};
+  Console con{keys, screen, false};
   Program p{con};
 
   Rig() {
@@ -730,7 +730,7 @@ TEST(GrowCycle, FullStandHistoryIsNotWrittenPast) {
 TEST(GrowCycle, NeedsNoAllocation) {
   std::istringstream keys;
   std::ostream nowhere(nullptr);
-  Console con(keys, nowhere, false, false);
+  Console con(keys, nowhere, false);
   auto p = std::make_unique<Program>(con);
   p->opt.A = 3;
   p->opt.B = 10;

@@ -15,7 +15,7 @@ namespace vando::testing {
 
 struct Rig {
   explicit Rig(const std::string& keys = std::string(40, '\n'))
-      : in(keys), con(in, out, false, false), p(con) {
+      : in(keys), con(in, out, false), p(con) {
     con.AttachPrinter(&prn);
     SpeciesTable& sp = p.sp;
     sp.volLabel = "DOYLE   ";

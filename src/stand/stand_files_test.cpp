@@ -56,7 +56,7 @@ struct Files {
 };
 
 struct Session {
-  explicit Session(const std::string& keys = "") : in(keys), con(in, screen, false, false), p(con) {}
+  explicit Session(const std::string& keys = "") : in(keys), con(in, screen, false), p(con) {}
   std::istringstream in;
   std::ostringstream screen;
   Console con;
