@@ -253,6 +253,9 @@ TEST(TreeListFile, FatalErrors) {
        "ERROR READING DATA FOR TREE #   7.  IOSTAT=   -1.  PROGRAM ENDS."},
       {std::string(kTreeList).replace(std::string(kTreeList).find("  8.0"), 5, "  8.x"),
        "ERROR READING DATA FOR TREE #   2.  IOSTAT=    1.  PROGRAM ENDS."},
+      {std::string(kTreeList).replace(28, 4, "20x0"),
+       "LINE 1: YEAR IN COLUMNS 25-32 IS \"    20x0\", NOT A NUMBER.\n"
+       "ERROR READING TREE LIST HEADER.  IOSTAT=    1.  PROGRAM ENDS."},
       {std::string(kTreeList).replace(40, 8, "      40"),
        "the site-index group in columns 41-48 must be 1 to 31, not 40"},
       {std::string(kTreeList).substr(0, 66) + "  60  x\n",

@@ -126,25 +126,50 @@ struct TreeFileReader {
   }
 };
 
-int ParseHeader(const std::string& line, StandHeader& h, int& numtrs) {
-  h.property = Columns(line, 1, 16);
-  h.stand = Columns(line, 17, 8);
-  bool ok = ParseIntField(Columns(line, 25, 8), h.year) &&
-            ParseIntField(Columns(line, 33, 8), h.age) &&
-            ParseIntField(Columns(line, 41, 8), h.siteGroup) &&
-            ParseIntField(Columns(line, 49, 8), h.plantation) &&
-            ParseIntField(Columns(line, 57, 8), numtrs);
-  return ok ? 0 : kBadField;
+// One fixed-column field of a tree list line.
+struct Field {
+  const char* name;
+  int col, width;
+  int* asInt;      // integer field, or
+  float* asReal;   // real field with one implied decimal
+};
+
+// The first field that does not convert, or nullptr.
+const Field* BadField(const std::string& line, std::initializer_list<Field> fields) {
+  for (const Field& f : fields) {
+    std::string text = Columns(line, f.col, f.width);
+    bool ok = f.asInt ? ParseIntField(text, *f.asInt) : ParseRealField(text, 1, *f.asReal);
+    if (!ok) return &f;
+  }
+  return nullptr;
 }
 
-bool ParseRecord(const std::string& line, TreeRecord& r) {
-  return ParseIntField(Columns(line, 1, 4), r.SEQ) &&
-         ParseIntField(Columns(line, 9, 4), r.KELD) &&
-         ParseRealField(Columns(line, 13, 6), 1, r.DBH) &&
-         ParseRealField(Columns(line, 19, 6), 1, r.CR) &&
-         ParseRealField(Columns(line, 25, 8), 1, r.TPA) &&
-         ParseIntField(Columns(line, 33, 4), r.STAT) &&
-         ParseIntField(Columns(line, 37, 4), r.CLAS);
+// Names the line and field before the run ends, so the file can be mended.
+void TellBadField(Program& p, const std::string& file, int lineNo, const std::string& line,
+                  const Field& f) {
+  p.con.Say(" \"" + file + "\" LINE " + std::to_string(lineNo) + ": " + f.name +
+            " IN COLUMNS " + std::to_string(f.col) + "-" + std::to_string(f.col + f.width - 1) +
+            " IS \"" + Columns(line, f.col, f.width) + "\", NOT A NUMBER.");
+}
+
+const Field* ParseHeader(const std::string& line, StandHeader& h, int& numtrs) {
+  h.property = Columns(line, 1, 16);
+  h.stand = Columns(line, 17, 8);
+  return BadField(line, {{"YEAR", 25, 8, &h.year, nullptr},
+                         {"AGE", 33, 8, &h.age, nullptr},
+                         {"SITE-INDEX GROUP", 41, 8, &h.siteGroup, nullptr},
+                         {"PLANTATION FLAG", 49, 8, &h.plantation, nullptr},
+                         {"NUMTRS", 57, 8, &numtrs, nullptr}});
+}
+
+const Field* ParseRecord(const std::string& line, TreeRecord& r) {
+  return BadField(line, {{"SEQ", 1, 4, &r.SEQ, nullptr},
+                         {"KELD", 9, 4, &r.KELD, nullptr},
+                         {"DBH", 13, 6, nullptr, &r.DBH},
+                         {"CROWN RATIO", 19, 6, nullptr, &r.CR},
+                         {"TREES/AC", 25, 8, nullptr, &r.TPA},
+                         {"STATUS", 33, 4, &r.STAT, nullptr},
+                         {"CLASS", 37, 4, &r.CLAS, nullptr}});
 }
 
 void ResetStandState(Program& p) {
@@ -183,9 +208,16 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
   StandHeader& h = p.hdr;
   std::string line;
   int numtrs = 0;
-  int status = r.Next(line) ? ParseHeader(line, h, numtrs) : kEndOfFile;
+  const Field* bad = nullptr;
+  int status = kEndOfFile;
+  std::string header;
+  if (r.Next(header)) {
+    bad = ParseHeader(header, h, numtrs);
+    status = bad ? kBadField : 0;
+  }
   std::array<float, kGroups> site{};
   if (status != kEndOfFile) r.SiteIndices(site);
+  if (bad) TellBadField(p, r.name, 1, header, *bad);
   if (status != 0)
     r.Fatal("ERROR READING TREE LIST HEADER.  IOSTAT=" + I(status, 5) + ".  PROGRAM ENDS.");
   if (numtrs <= 0 || numtrs > kMaxTrees)
@@ -219,9 +251,11 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
     if (!r.Next(line))
       r.Fatal("ERROR READING DATA FOR TREE #" + I(i, 4) + ".  IOSTAT=" + I(kEndOfFile, 5) +
               ".  PROGRAM ENDS.");
-    if (!ParseRecord(line, rec))
+    if (const Field* f = ParseRecord(line, rec)) {
+      TellBadField(p, r.name, r.lineNo, line, *f);
       r.Fatal("ERROR READING DATA FOR TREE #" + I(i, 4) + ".  IOSTAT=" + I(kBadField, 5) +
               ".  PROGRAM ENDS.");
+    }
     rec.GRP = GroupOfKeld(p.sp, rec.KELD);
     if (display) {
       p.Report(RecordLine(p, rec));
