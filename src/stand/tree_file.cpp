@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -134,14 +135,14 @@ struct Field {
   float* asReal;   // real field with one implied decimal
 };
 
-// The first field that does not convert, or nullptr.
-const Field* BadField(const std::string& line, std::initializer_list<Field> fields) {
+// The first field that does not convert, if any.
+std::optional<Field> BadField(const std::string& line, std::initializer_list<Field> fields) {
   for (const Field& f : fields) {
     std::string text = Columns(line, f.col, f.width);
     bool ok = f.asInt ? ParseIntField(text, *f.asInt) : ParseRealField(text, 1, *f.asReal);
-    if (!ok) return &f;
+    if (!ok) return f;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 // Names the line and field before the run ends, so the file can be mended.
@@ -152,7 +153,7 @@ void TellBadField(Program& p, const std::string& file, int lineNo, const std::st
             " IS \"" + Columns(line, f.col, f.width) + "\", NOT A NUMBER.");
 }
 
-const Field* ParseHeader(const std::string& line, StandHeader& h, int& numtrs) {
+std::optional<Field> ParseHeader(const std::string& line, StandHeader& h, int& numtrs) {
   h.property = Columns(line, 1, 16);
   h.stand = Columns(line, 17, 8);
   return BadField(line, {{"YEAR", 25, 8, &h.year, nullptr},
@@ -162,7 +163,7 @@ const Field* ParseHeader(const std::string& line, StandHeader& h, int& numtrs) {
                          {"NUMTRS", 57, 8, &numtrs, nullptr}});
 }
 
-const Field* ParseRecord(const std::string& line, TreeRecord& r) {
+std::optional<Field> ParseRecord(const std::string& line, TreeRecord& r) {
   return BadField(line, {{"SEQ", 1, 4, &r.SEQ, nullptr},
                          {"KELD", 9, 4, &r.KELD, nullptr},
                          {"DBH", 13, 6, nullptr, &r.DBH},
@@ -208,7 +209,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
   StandHeader& h = p.hdr;
   std::string line;
   int numtrs = 0;
-  const Field* bad = nullptr;
+  std::optional<Field> bad;
   int status = kEndOfFile;
   std::string header;
   if (r.Next(header)) {
@@ -251,7 +252,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
     if (!r.Next(line))
       r.Fatal("ERROR READING DATA FOR TREE #" + I(i, 4) + ".  IOSTAT=" + I(kEndOfFile, 5) +
               ".  PROGRAM ENDS.");
-    if (const Field* f = ParseRecord(line, rec)) {
+    if (std::optional<Field> f = ParseRecord(line, rec)) {
       TellBadField(p, r.name, r.lineNo, line, *f);
       r.Fatal("ERROR READING DATA FOR TREE #" + I(i, 4) + ".  IOSTAT=" + I(kBadField, 5) +
               ".  PROGRAM ENDS.");
