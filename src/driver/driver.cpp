@@ -13,9 +13,7 @@
 namespace vando {
 namespace {
 
-const std::string kColons(78, ':');
-
-std::string Framed(std::string_view text) { return " ::" + A(text, 74) + "::"; }
+const std::string kColons = Rule(':');
 
 void ClearMortality(Program& p) {
   for (auto& g : p.st.mortTPA) g.fill(0);
@@ -24,9 +22,9 @@ void ClearMortality(Program& p) {
 
 void CycleBanner(Program& p) {
   p.Report(" " + kColons);
-  p.Report(Framed(""));
-  p.Report(Framed(X(25) + "BEGIN CYCLE " + I(p.st.cycle, 2) + " FOR " + I(p.st.year, 4)));
-  p.Report(Framed(""));
+  p.Report(" " + Framed(""));
+  p.Report(" " + Framed(X(25) + "BEGIN CYCLE " + I(p.st.cycle, 2) + " FOR " + I(p.st.year, 4)));
+  p.Report(" " + Framed(""));
   p.Report(" " + kColons);
   p.Report("");
 }
@@ -35,9 +33,9 @@ void ManagementFrame(Program& p, bool historyAdded) {
   Console& con = p.con;
   con.ClearScreen();
   p.Report("1" + kColons);
-  p.Report(Framed(""));
-  p.Report(Framed(X(20) + "M A N A G E M E N T    I N" + I(p.st.year, 8)));
-  p.Report(Framed(""));
+  p.Report(" " + Framed(""));
+  p.Report(" " + Framed(X(20) + "M A N A G E M E N T    I N" + I(p.st.year, 8)));
+  p.Report(" " + Framed(""));
   p.Report(" " + kColons);
   if (!p.marks.graphicsAsked) {
     p.marks.graphicsAsked = true;
@@ -149,7 +147,7 @@ void ProjectStand(Program& p) {
     if (d == Dev::Printer && p.opt.G != 1) continue;
     con.Line(d, "");
     con.Line(d, "");
-    con.Line(d, " " + std::string(78, '='));
+    con.Line(d, " " + Rule('='));
     con.Line(d, " Projection Is Complete For This Stand.");
     con.Line(d, d == Dev::Screen ? "0" : "1");
   }

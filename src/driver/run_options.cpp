@@ -114,11 +114,11 @@ void ShowMenu(Program& p) {
   Console& con = p.con;
   RunOptions& o = p.opt;
   con.ClearScreen();
-  con.Say("1" + std::string(78, '='));
+  con.Say("1" + Rule('='));
   con.Say("     R U N    O P T I O N S");
   con.Say("");
   con.Say(" OPTION   VALUE   DESCRIPTION");
-  con.Say(" " + std::string(78, '='));
+  con.Say(" " + Rule('='));
   for (int k = 0; k < 8; ++k) {
     std::string text = k == 7 ? "0=No volumes, 1=Volumes in INT. 1/4\", 2=Volumes in " +
                                     A(p.sp.volLabel, 8)

@@ -12,10 +12,8 @@ namespace {
 constexpr int kScreenFull = 15;      // line counter at which the screen pauses
 constexpr int kConditionsTop = 7;    // lines of the conditions heading
 constexpr int kVolumeTop = 9;        // lines of the volume heading
-constexpr float kCuftPerCord = 79.0f;
 
-const std::string kRule79(79, '-');
-const std::string kRule78Colons(78, ':');
+const std::string kRule79 = Rule('-', 79);
 
 // One report page on one device: the screen pauses and clears, the
 // printer runs on.
@@ -53,13 +51,13 @@ void ConditionsHeading(Page& pg, std::string_view title) {
 void PrinterTitleBox(Page& pg, std::string_view title) {
   pg.Line("1");
   pg.Empty();
-  pg.Line(" " + kRule78Colons);
-  pg.Line(" ::" + X(74) + "::");
-  pg.Line(" ::" + X(13) + "S T A N D" + X(4) + "C O N D I T I O N S" + X(4) + "F O R" +
-          I(pg.p.st.year, 8) + X(12) + "::");
-  pg.Line(" ::" + X(74) + "::");
-  pg.Line(" ::" + X(27) + A(title, 25) + X(22) + "::");
-  pg.Line(" " + kRule78Colons);
+  pg.Line(" " + Rule(':'));
+  pg.Line(" " + Framed(""));
+  pg.Line(" " + Framed(X(13) + "S T A N D" + X(4) + "C O N D I T I O N S" + X(4) + "F O R" +
+                       I(pg.p.st.year, 8)));
+  pg.Line(" " + Framed(""));
+  pg.Line(" " + Framed(X(27) + A(title, 25)));
+  pg.Line(" " + Rule(':'));
   pg.Empty();
 }
 

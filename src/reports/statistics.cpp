@@ -8,7 +8,6 @@
 namespace vando {
 namespace {
 
-constexpr float kCuftPerCord = 79.0f;
 
 // One row of the statistics block, per acre.
 struct StatRow {
@@ -114,9 +113,9 @@ bool StandStatistics(Program& p) {
   Table(p, Dev::Screen, live, cut, p.st.DBAR);
   if (p.opt.G == 1) {
     for (int i = 0; i < 4; ++i) p.con.Line(Dev::Printer, "");
-    p.con.Line(Dev::Printer, " " + std::string(78, '*'));
+    p.con.Line(Dev::Printer, " " + Rule('*'));
     p.con.Line(Dev::Printer, " " + Heading(p));
-    p.con.Line(Dev::Printer, " " + std::string(78, '*'));
+    p.con.Line(Dev::Printer, " " + Rule('*'));
     p.con.Line(Dev::Printer, "");
     Table(p, Dev::Printer, live, cut, p.st.DBAR);
   }

@@ -8,7 +8,6 @@
 namespace vando {
 namespace {
 
-constexpr float kCuftPerCord = 79.0f;
 
 // Rows the summary must hold for cycles 0..cycles-1, as the marks say.
 int RowsBefore(const ProjectionSummary& s, int cycles) {
@@ -38,12 +37,11 @@ std::string RowLine(const SummaryRow& r, std::string_view status) {
 }
 
 void TitleBox(Program& p) {
-  const std::string colons(78, ':');
-  p.Report(" " + colons);
-  p.Report(" ::" + X(74) + "::");
-  p.Report(" ::" + X(15) + "SUMMARY OF MANAGEMENT AND GROWTH PROJECTION" + X(16) + "::");
-  p.Report(" ::" + X(74) + "::");
-  p.Report(" " + colons);
+  p.Report(" " + Rule(':'));
+  p.Report(" " + Framed(""));
+  p.Report(" " + Framed(X(15) + "SUMMARY OF MANAGEMENT AND GROWTH PROJECTION"));
+  p.Report(" " + Framed(""));
+  p.Report(" " + Rule(':'));
 }
 
 void StandDescription(Program& p) {
@@ -78,7 +76,7 @@ void TableHeading(Program& p) {
   p.Report(" YEAR" + X(2) + "AGE" + X(2) + "STATUS" + X(2) + "LIVE DIED" + X(2) + "AC" + X(3) +
            "DBH" + X(3) + "CUFT" + X(3) + "BDFT" + X(2) + "CUFT" + X(2) + "CORD" + X(2) + "CUFT" +
            X(2) + "TONS");
-  p.Report(" " + std::string(78, '-'));
+  p.Report(" " + Rule('-'));
 }
 
 // The rows cycle by cycle; false when the summary ran out of rows (it was

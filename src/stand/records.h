@@ -26,6 +26,7 @@ constexpr int kOccurrences = 119;
 constexpr int kSpeciesPrices = 10;
 constexpr float kBAFactor = 0.005454f;  // sq ft per square inch of diameter
 constexpr float kOpenClass = 10000.0f;  // upper limit of the open top class
+constexpr float kCuftPerCord = 79.0f;
 
 // Tree status codes.
 constexpr int kLive = 1, kCut = 2, kDead = 3, kMarkedMin = 6;

@@ -23,10 +23,6 @@ namespace {
 constexpr int kEndOfFile = -1;
 constexpr int kBadField = 1;
 
-std::string Rule(char c, int n = 78) { return std::string(n, c); }
-
-std::string Framed(std::string_view text) { return "::" + A(text, 74) + "::"; }
-
 // Five names to a line; names that fit the old 8.3 pattern keep its
 // 12-column slot, longer ones are shown whole so they can be typed back.
 void DirectoryListing(Program& p) {

@@ -72,6 +72,10 @@ std::string A(std::string_view s, int w) {
 
 std::string X(int n) { return std::string(n > 0 ? n : 0, ' '); }
 
+std::string Rule(char c, int n) { return std::string(n > 0 ? n : 0, c); }
+
+std::string Framed(std::string_view text) { return "::" + A(text, 74) + "::"; }
+
 std::string NumberToText(float v) {
   std::string s = F(v, 10, 1);
   std::size_t first = s.find_first_not_of(' ');

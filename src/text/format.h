@@ -19,6 +19,10 @@ std::string A(std::string_view s, int w);
 std::string X(int n);
 // Whole number nearest to v, halves away from zero.
 long long RoundHalfAway(float v);
+// A rule line: n copies of c (78 columns unless stated).
+std::string Rule(char c, int n = 78);
+// A framed line: "::" in columns 1-2 and 77-78, the text between.
+std::string Framed(std::string_view text);
 // {F10.1} moved to the left, padded to 10 characters.
 std::string NumberToText(float v);
 // The text with trailing blanks removed.
