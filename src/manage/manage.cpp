@@ -5,6 +5,4 @@ namespace vando {
 // The management actions are not built yet: the menu is left at once.
 bool ManagementMenu(Program&) { return true; }
 
-void ValueHarvest(Program&) {}
-
 }  // namespace vando
