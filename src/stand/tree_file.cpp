@@ -200,6 +200,16 @@ float CrownModel(const SpeciesTable& sp, int g, float basalArea, float dbh) {
   return c1 / (1.0f + c2 * basalArea) + c3 * (1.0f - std::exp(c4 * dbh));
 }
 
+void CompleteCrown(const SpeciesTable& sp, TreeRecord& r, float basalArea) {
+  float x = std::clamp(CrownModel(sp, r.GRP, basalArea, r.DBH), 0.5f, 9.5f);
+  if (r.CR > 0) {
+    r.CRC = r.CR - x;
+  } else {
+    r.CR = x;
+    r.CRC = 0;
+  }
+}
+
 void ReadTreeListStream(Program& p, std::istream& in, bool display) {
   TreeFileReader r{p, in, p.hdr.fileName};
   StandHeader& h = p.hdr;
@@ -274,13 +284,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
   p.st.recentBA[0] = p.st.BATOT;
   for (int i = 1; i <= numtrs; ++i) {
     t.Load(i);
-    float x = std::clamp(CrownModel(p.sp, t.cur.GRP, p.st.BATOT, t.cur.DBH), 0.5f, 9.5f);
-    if (t.cur.CR > 0) {
-      t.cur.CRC = t.cur.CR - x;
-    } else {
-      t.cur.CR = x;
-      t.cur.CRC = 0;
-    }
+    CompleteCrown(p.sp, t.cur, p.st.BATOT);
     t.Store(i);
   }
   for (float& s : p.st.SITE)

@@ -9,6 +9,10 @@ namespace vando {
 
 // Crown model: predicted crown ratio from stand basal area and DBH.
 float CrownModel(const SpeciesTable& sp, int g, float basalArea, float dbh);
+// A new record's crown against the model at this stand basal area: a
+// measured crown (CR above 0) keeps its difference from the model as CRC,
+// an unmeasured one takes the model's value, held to 0.5..9.5.
+void CompleteCrown(const SpeciesTable& sp, TreeRecord& r, float basalArea);
 // Read header, site indices and records from an open file and derive
 // groups, basal areas, crown corrections and stand totals; `display` lists
 // the records as they are read. Fatal errors end the run.
