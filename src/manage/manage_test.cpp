@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/report_test_rig.h"
+#include "text/format.h"
 
 namespace vando {
 namespace {
@@ -215,6 +216,185 @@ TEST(Thinning, CutsToTheTargets) {
     const bool none = r.out.str().find("No Trees Cut For This Action.") != std::string::npos;
     EXPECT_EQ(none, c.log.empty());
   }
+}
+
+// An entry recorded in 1990, before the rig's year 2000.
+void EarlierEntry(Rig& r) {
+  ManagementLog& log = r.p.st.log;
+  log.count = 1;
+  log.line[0] = A(" Clearcut in 1990", 77);
+  log.thisYear = 1;
+  log.thisYearOf = 1990;
+}
+
+TEST(Uncut, TakesBackOnlyThisYearsCutsAndEntries) {
+  // Two class removals in 2000, then J: both entries go, 1990's stays.
+  Rig r("D\n30\n\nD\n40\n\nJ\n\n");
+  Stand(r, {{802, 10, 10}, {802, 8, 20}, {316, 6, 5}});
+  r.p.trees.at(1).CLAS = 30;
+  r.p.trees.at(2).CLAS = 40;
+  r.p.trees.at(3).STAT = kCut;
+  r.p.trees.at(3).YRCUT = 1990;
+  EarlierEntry(r);
+  for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(ManagementMenu(r.p));
+  const ManagementLog& log = r.p.st.log;
+  EXPECT_EQ(log.count, 1);
+  EXPECT_EQ(log.line[0], A(" Clearcut in 1990", 77));
+  EXPECT_EQ(log.line[1], X(77));
+  EXPECT_EQ(log.line[2], X(77));
+  EXPECT_EQ(r.p.trees.at(1).STAT, kLive);
+  EXPECT_EQ(r.p.trees.at(1).YRCUT, 0);
+  EXPECT_EQ(r.p.trees.at(2).STAT, kLive);
+  EXPECT_EQ(r.p.trees.at(3).STAT, kCut);
+  EXPECT_EQ(r.p.trees.at(3).YRCUT, 1990);
+  EXPECT_NE(r.out.str().find("========== Uncut.  The    30.0 trees cut in 2000 were brought back to life."),
+            std::string::npos);
+}
+
+TEST(Uncut, InALaterYearLeavesTheEarlierEntries) {
+  // The count of 1990 must not take 1990's entry back in 2000.
+  Rig r("J\n\n");
+  Stand(r, {{802, 10, 10}});
+  r.p.trees.at(1).STAT = kCut;
+  r.p.trees.at(1).YRCUT = 1990;
+  EarlierEntry(r);
+  EXPECT_FALSE(ManagementMenu(r.p));
+  EXPECT_EQ(r.p.st.log.count, 1);
+  EXPECT_EQ(r.p.st.log.line[0], A(" Clearcut in 1990", 77));
+  EXPECT_EQ(r.p.trees.at(1).STAT, kCut);
+  EXPECT_NE(r.out.str().find("The     0.0 trees cut in 2000"), std::string::npos);
+}
+
+TEST(CutUncut, HidesEarlierCutsAndUncutsThisYears) {
+  // Smallest first: the 6 in record cut this year is uncut, the 8 in one
+  // cut in 1990 never shows, the 10 in one is left as it is.
+  Rig r("H\nU\n\n\n");
+  Stand(r, {{802, 10, 10}, {802, 8, 20}, {316, 6, 5}});
+  for (int k : {2, 3}) r.p.trees.at(k).STAT = kCut;
+  r.p.trees.at(2).YRCUT = 1990;
+  r.p.trees.at(3).YRCUT = 2000;
+  r.p.st.BATOT = r.p.trees.at(1).BA;
+  r.p.st.totalTPA = 10;
+  EXPECT_FALSE(ManagementMenu(r.p));
+  const std::string out = r.out.str();
+  EXPECT_EQ(out.find("  2   802"), std::string::npos);
+  EXPECT_NE(out.find("  3   316   RED MAPLE       6.0"), std::string::npos);
+  EXPECT_NE(out.find("  1   802   WHITE OAK      10.0"), std::string::npos);
+  EXPECT_NE(out.find("Tree#  3 with    5.0 trees/ac was uncut."), std::string::npos);
+  EXPECT_EQ(r.p.trees.at(3).STAT, kLive);
+  EXPECT_EQ(r.p.trees.at(3).YRCUT, 0);
+  EXPECT_EQ(r.p.trees.at(2).STAT, kCut);
+  // 5.454 + 6 x 6 x 5 x 0.005454 = 6.4358; 10 + 5 trees.
+  EXPECT_NEAR(r.p.st.BATOT, 6.4358f, 1e-4f);
+  EXPECT_FLOAT_EQ(r.p.st.totalTPA, 15.0f);
+  // Uncutting cuts nothing: no entry stays.
+  EXPECT_EQ(r.p.st.log.count, 0);
+}
+
+TEST(ManagementLog, AFullLogRefusesRecordedActionsOnly) {
+  Rig r("A\n\nL\n\n");
+  Stand(r, {{802, 10, 10}});
+  r.p.st.log.count = kLogLines;
+  EXPECT_FALSE(ManagementMenu(r.p));
+  EXPECT_EQ(r.p.trees.at(1).STAT, kLive);
+  EXPECT_EQ(r.p.st.log.count, kLogLines);
+  EXPECT_NE(r.out.str().find("The management log is full: it holds 50 actions.\n"
+                             "No further cutting action can be recorded, so none will be performed.\n"
+                             "Press <ENTER> to continue:"),
+            std::string::npos);
+  EXPECT_EQ(r.out.str().find("Management Action"), std::string::npos);
+  EXPECT_FALSE(ManagementMenu(r.p));
+  EXPECT_NE(r.out.str().find("***  Management Action:  List the tree list."), std::string::npos);
+}
+
+TEST(RowThin, StopsAtTheCapacity) {
+  struct Case {
+    int records;
+    const char* keys;
+    int numtrs;      // afterwards
+    int logCount;
+    const char* message;
+  };
+  const Case cases[] = {
+      {200, "I\n\n", 200, 0, "Tree list is full.  No row thinning may be done.\nPress <ENTER> to continue:"},
+      // Only record 1 is split before the list is full.
+      {199, "I\n2\n", 200, 1, "50.0 percent of the stand will be cut regardless of species."},
+      {3, "I\n0\n", 3, 0, "NO TREES WERE CUT."},
+      // 0.25 is a proportion: a quarter of each record.
+      {3, "I\n.25\n", 6, 1, "25.0 percent of the stand will be cut regardless of species."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig r(std::string(c.keys) + "\n\n");
+    Species(r);
+    for (int i = 1; i <= c.records; ++i) r.Add(i, 802, 10.0f, 8, 1, 20);
+    r.p.st.BATOT = 4.3632f * c.records;
+    r.p.st.totalTPA = 8.0f * c.records;
+    EXPECT_FALSE(ManagementMenu(r.p));
+    EXPECT_NE(r.out.str().find(c.message), std::string::npos);
+    EXPECT_EQ(r.p.trees.NUMTRS, c.numtrs);
+    EXPECT_EQ(r.p.st.log.count, c.logCount);
+    if (c.numtrs > c.records) {
+      const float share = c.records == 3 ? 0.25f : 0.5f;
+      EXPECT_FLOAT_EQ(r.p.trees.at(1).TPA, 8.0f * (1 - share));
+      EXPECT_FLOAT_EQ(r.p.trees.at(c.records + 1).TPA, 8.0f * share);
+      EXPECT_FLOAT_EQ(r.p.trees.at(2).TPA, c.records == 3 ? 6.0f : 8.0f);
+    }
+  }
+}
+
+TEST(ListTrees, PausesAfterEveryFifteenRowsButTheLast) {
+  for (auto [records, pauses] : {std::pair{31, 2}, {30, 1}, {15, 0}}) {
+    SCOPED_TRACE(records);
+    Rig r("L\n" + std::string(5, '\n'));
+    Species(r);
+    for (int i = 1; i <= records; ++i) r.Add(i, 802, 10.0f, 8, 1, 20);
+    r.p.st.BATOT = 1;
+    EXPECT_FALSE(ManagementMenu(r.p));
+    const std::string out = r.out.str();
+    int n = 0;
+    for (auto at = out.find("Press <ENTER> for more:"); at != std::string::npos;
+         at = out.find("Press <ENTER> for more:", at + 1))
+      ++n;
+    EXPECT_EQ(n, pauses);
+    if (pauses > 0) {
+      const auto pause = out.find("Press <ENTER> for more:");
+      EXPECT_LT(out.find(" 15   802"), pause);
+      EXPECT_GT(out.find(" 16   802"), pause);
+    }
+  }
+}
+
+TEST(RemoveSoftOrHard, SplitsTheCodesAt300) {
+  for (auto [letter, cutKeld] : {std::pair{'A', 299}, {'B', 300}}) {
+    SCOPED_TRACE(letter);
+    Rig r(std::string("E\n") + letter + "\n\n");
+    Stand(r, {{299, 10, 10}, {300, 10, 10}});
+    EXPECT_FALSE(ManagementMenu(r.p));
+    for (int k : {1, 2}) {
+      const TreeRecord& t = r.p.trees.at(k);
+      EXPECT_EQ(t.STAT, t.KELD == cutKeld ? kCut : kLive);
+    }
+    EXPECT_EQ(r.p.st.log.line[0],
+              A(letter == 'A' ? " Remove all softwoods in 2000" : " Remove all hardwoods in 2000", 77));
+  }
+}
+
+TEST(Clearcut, CutsEveryStandingRecordAndTallies) {
+  Rig r("A\n\n");
+  Stand(r, {{802, 10, 10}, {316, 6, 5}});
+  r.Add(3, 110, 8.0f, 4, kDead, 20);
+  r.Add(4, 110, 12.0f, 2, 7, 20);
+  r.p.st.BATOT += r.p.trees.at(4).BA;
+  EXPECT_FALSE(ManagementMenu(r.p));
+  // 10 + 5 + 2 trees; 5.454 + 0.9817 + 1.5708 sq ft.
+  EXPECT_NE(r.out.str().find("========== Clearcut in  2000  Cut values are:\n"
+                             "==========    17.00 trees/acre and     8.01 basal area cut.\n"),
+            std::string::npos);
+  for (int k : {1, 2, 4}) EXPECT_EQ(r.p.trees.at(k).STAT, kCut);
+  EXPECT_EQ(r.p.trees.at(3).STAT, kDead);
+  EXPECT_EQ(r.p.st.log.line[0], A(" Clearcut in 2000", 77));
+  EXPECT_EQ(r.p.st.lastCutYear, 2000);
 }
 
 }  // namespace
