@@ -71,7 +71,7 @@ bool LogFull(Program& p) {
 void PauseToContinue(Program& p) { Pause(p.con, " Press <ENTER> to continue:"); }
 
 void ActionHeader(Program& p, std::string_view name) {
-  p.Report(" ***  Management Action:  " + std::string(name));
+  p.Report("  ***  Management Action:  " + std::string(name));
   p.Report("");
 }
 

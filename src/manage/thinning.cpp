@@ -29,15 +29,16 @@ int AskClass(Program& p) {
   const StandState& st = p.st;
   con.Say("");
   con.Say("");
-  con.Say(" --------------------------");
-  con.Say(" DIAMETER CLASS (IN INCHES)");
-  con.Say(" --------------------------");
+  const std::string dashes = "  " + std::string(26, '-');
+  con.Say(dashes);
+  con.Say("  DIAMETER CLASS (IN INCHES)");
+  con.Say(dashes);
   float low = 0.0f;
   for (int k = 1; k < st.NCLASS; ++k) {
-    con.Say(" " + I(k, 2) + ")  " + F(low, 4, 1) + " - " + F(st.classLimit.at(k - 1) - 0.1f, 4, 1));
+    con.Say("  " + I(k, 2) + ")  " + F(low, 4, 1) + " - " + F(st.classLimit.at(k - 1) - 0.1f, 4, 1));
     low = st.classLimit.at(k - 1);
   }
-  con.Say(" " + I(st.NCLASS, 2) + ")  " + F(low, 4, 1) + " - +");
+  con.Say("  " + I(st.NCLASS, 2) + ")  " + F(low, 4, 1) + " - +");
   for (;;) {
     con.Ask("0Please enter class number ");
     int k = -1;
