@@ -99,23 +99,17 @@ void AskCriteria(Program& p, Thinning& t) {
   Console& con = p.con;
   con.ClearScreen();
   con.Say("1Thinning Criteria.");
-  if (t.byClass) {
-    con.Say(" (Any combination of basal area or number of trees/acre for thin)");
-    con.Say("");
-    con.Say("");
-    t.baTarget = AskTarget(p, "This diameter class has", t.workBA, " sqft of basal area.",
-                           "Type basal area left in this diameter class after thin,", true);
-    t.tpaTarget = AskTarget(p, "This diameter class has", t.workTPA, " trees/acre.",
-                            "Type trees/acre left in this diameter class after thin,", false);
-    return;
-  }
-  con.Say(" (Any combination of basal area, number of trees/acre or diameter limit for thin)");
+  con.Say(t.byClass ? " (Any combination of basal area or number of trees/acre for thin)"
+                    : " (Any combination of basal area, number of trees/acre or diameter limit for thin)");
   con.Say("");
   con.Say("");
-  t.baTarget = AskTarget(p, "The stand has", t.workBA, " sqft of basal area.",
-                         "Type basal area left in stand after thin,", true);
-  t.tpaTarget = AskTarget(p, "The stand has", t.workTPA, " trees/acre.",
-                          "Type trees/acre left in stand after thin,", false);
+  const std::string has = t.byClass ? "This diameter class has" : "The stand has";
+  const std::string where = t.byClass ? " in this diameter class" : " in stand";
+  t.baTarget = AskTarget(p, has, t.workBA, " sqft of basal area.",
+                         "Type basal area left" + where + " after thin,", true);
+  t.tpaTarget = AskTarget(p, has, t.workTPA, " trees/acre.",
+                          "Type trees/acre left" + where + " after thin,", false);
+  if (t.byClass) return;
   for (;;) {
     con.Say("0Type lower diameter limit for cut (inclusive),");
     con.Ask(" (or just press <ENTER> if no lower limit): ");
