@@ -1,6 +1,6 @@
 // Thinning to a residual basal area and/or trees per acre, over the stand
 // within diameter limits (B) or within one diameter class (C).
-#include <vector>
+#include <array>
 
 #include "manage/actions.h"
 #include "stand/species_file.h"
@@ -11,6 +11,13 @@ namespace {
 
 constexpr int kMaxChosen = 6;
 
+// Reserved or favored species: slots of the species table, as typed.
+struct Chosen {
+  std::array<int, kMaxChosen> slot{};
+  int n = 0;
+  bool empty() const { return n == 0; }
+};
+
 struct Thinning {
   bool byClass = false;
   int cls = 0;              // 1..NCLASS, by class only
@@ -20,7 +27,7 @@ struct Thinning {
   float lower = 0.0f;       // inches, inclusive
   float upper = kOpenClass; // inches, exclusive
   float workBA = 0, workTPA = 0;  // the cut tallies
-  std::vector<int> reserved, favored;  // species table slots, as typed
+  Chosen reserved, favored;
 };
 
 // The class list, and the number of the class the user picks.
@@ -49,9 +56,9 @@ int AskClass(Program& p) {
 }
 
 // Species codes typed one by one into `list` until ENTER or the sixth.
-void AskSpeciesList(Program& p, std::string_view kind, std::vector<int>& list) {
+void AskSpeciesList(Program& p, std::string_view kind, Chosen& list) {
   for (;;) {
-    p.con.Ask(" " + std::string(kind) + " species #" + I(static_cast<int>(list.size()) + 1, 1) +
+    p.con.Ask(" " + std::string(kind) + " species #" + I(list.n + 1, 1) +
               "  KELD species code: ");
     int code = -1;
     ReadInt(p.con, code);
@@ -61,8 +68,8 @@ void AskSpeciesList(Program& p, std::string_view kind, std::vector<int>& list) {
       p.con.Say(" VANDO DOES NOT RECOGNIZE THIS SPECIES CODE.  TRY AGAIN.");
       continue;
     }
-    list.push_back(slot);
-    if (static_cast<int>(list.size()) == kMaxChosen) return;
+    list.slot.at(list.n++) = slot;
+    if (list.n == kMaxChosen) return;
   }
 }
 
@@ -134,8 +141,8 @@ std::string OrderText(char order) {
 std::string TargetText(float v) { return v < 0.0f ? "  N/A    " : F(v, 8, 1); }
 
 void SpeciesLines(Pass& s, const Thinning& t) {
-  const auto names = [&](const std::vector<int>& list) {
-    for (int slot : list) s.Out(" " + X(9) + A(s.p.sp.name.at(slot - 1), 12));
+  const auto names = [&](const Chosen& list) {
+    for (int i = 0; i < list.n; ++i) s.Out(" " + X(9) + A(s.p.sp.name.at(list.slot[i] - 1), 12));
   };
   if (!t.reserved.empty()) {
     s.Out("   reserved species ");
@@ -172,9 +179,10 @@ void CriticalValues(Pass& s, const Thinning& t) {
   if (!t.byClass) s.Out("");
 }
 
-bool Matches(const TreeRecord& r, const SpeciesTable& sp, const std::vector<int>& list, int n) {
+// Whether the record is of one of the first n chosen species.
+bool Matches(const TreeRecord& r, const SpeciesTable& sp, const Chosen& list, int n) {
   for (int i = 0; i < n; ++i)
-    if (r.KELD == sp.keld.at(list[i] - 1)) return true;
+    if (r.KELD == sp.keld.at(list.slot[i] - 1)) return true;
   return false;
 }
 
@@ -187,7 +195,7 @@ bool ThinRecord(Pass& s, Thinning& t, int k, int favoredInForce) {
   if (t.tpaTarget >= 0.0f && t.workTPA <= t.tpaTarget + 0.1f) return false;
   if (r.DBH < t.lower || r.DBH >= t.upper) return true;
   if (Matches(r, p.sp, t.favored, favoredInForce)) return true;
-  if (Matches(r, p.sp, t.reserved, static_cast<int>(t.reserved.size()))) return true;
+  if (Matches(r, p.sp, t.reserved, t.reserved.n)) return true;
   if (t.baTarget >= 0.0f) {
     const float excess = t.workBA - t.baTarget;
     if (excess + 0.1f < r.BA) {
@@ -213,7 +221,7 @@ void ThinningPasses(Pass& s, Thinning& t) {
   if (t.order == 'A') OrderTreeIndex(p, 2, index);
   if (t.order == 'B') OrderTreeIndex(p, 3, index);
   const int atStart = p.trees.NUMTRS;  // split-off records are never visited
-  int favoredInForce = static_cast<int>(t.favored.size());
+  int favoredInForce = t.favored.n;
   for (;;) {
     for (int i = 0; i < atStart; ++i) {
       const int k = index.at(i);
