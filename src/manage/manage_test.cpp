@@ -62,6 +62,8 @@ TEST(CutPartial, SplitsOrCutsWhole) {
        "TREE  2,  WHITE OAK   , DBH= 10.0    CUT VALUES: TREES/AC=   3.0, BA/AC=   1.6\n"},
       {10.0f, 2, 0.0f, 1, 10.0f,
        "TREE  2,  WHITE OAK   , DBH= 10.0    CUT VALUES: TREES/AC=  10.0, BA/AC=   5.5\n"},
+      {0.0f, 2, 10.0f, 1, 0.0f,
+       "TREE  2,  WHITE OAK   , DBH= 10.0    CUT VALUES: TREES/AC=   0.0, BA/AC=   0.0\n"},
       {12.0f, 1, 10.0f, 2, 10.0f,
        "This tree has only   10.0 trees/ac.  All of it will be cut.\n"
        "TREE  1,  WHITE OAK   , DBH= 10.0    CUT VALUES: TREES/AC=  10.0, BA/AC=   5.5\n"},
@@ -180,6 +182,10 @@ const ThinCase kThinCases[] = {
     {"reserved_limits_only", StandMixed, 0, "B\nC\n316\n\n\n\n12\n\n",
      {10, 10, 10, 10}, {2, 1, 2, 1},
      " Thin, by the tree list to  17 square feet of basal area in 2000"},
+    // Six codes end the list: the next answers are the criteria.
+    {"sixth_reserved_code_ends", StandMixed, 0, "B\nA\n316\n316\n316\n316\n316\n316\n\n\n12\n\n",
+     {10, 10, 10, 10}, {2, 1, 2, 1},
+     " Thin, from above to  17 square feet of basal area in 2000"},
     {"limits_to_one_decimal", Stand100, 0, "B\nB\n\n\n\n\n6.05\n12.04\n",
      {10, 40, 100, 226}, {1, 1, 2, 1},
      " Thin, from below to  65 square feet of basal area in 2000"},
