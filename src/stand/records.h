@@ -90,6 +90,8 @@ struct StandHistory {
 struct ManagementLog {
   int count = 0;
   std::array<std::string, kLogLines> line;  // 77 characters each
+  int thisYear = 0;      // entries recorded in `thisYearOf`, the last ones
+  int thisYearOf = 0;    // calendar year
 };
 
 struct SummaryRow {

@@ -178,7 +178,7 @@ void ResetStandState(Program& p) {
   st.RUNABA = 0;
   st.lastCutYear = 0;
   st.treesCut = false;
-  st.log.count = 0;
+  st.log = ManagementLog{};
   st.summary.count = 0;
   st.summary.mark.fill(0);
   StartStandEconomics(p);
