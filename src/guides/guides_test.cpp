@@ -305,14 +305,33 @@ TEST(StockingGuides, OnATerminalTheChartIsDrawnInTextCells) {
                           "PRESS ENTER TO CONTINUE:\x1b[25;46H");
 }
 
-// Hand-placed pixels of the oak chart of the known history, checked on the
-// golden picture; the saved picture must then match it pixel for pixel.
-TEST(StockingGuides, GoldenOakPicture) {
-  const fs::path golden = fs::path(VANDO_SOURCE_DIR) / "tests/pictures/oak-guide-2010.png";
+// A hand-placed pixel of a chart: dark or light, and what lies there.
+struct Px {
+  int x, y;
+  bool dark;
+  const char* what;
+};
+
+// The checks hold on the golden picture of the known history, and the
+// chart the keys draw must match it pixel for pixel.
+void CheckGolden(const std::string& name, const std::string& keys,
+                 std::initializer_list<Px> checks) {
+  const fs::path golden = fs::path(VANDO_SOURCE_DIR) / "tests/pictures" / name;
   Picture g = Decode(golden);
   ASSERT_EQ(g.width, 640u);
   ASSERT_EQ(g.height, 400u);
-  struct Px { int x, y; bool dark; const char* what; } checks[] = {
+  for (const Px& c : checks)
+    EXPECT_TRUE(c.dark ? g.Dark(c.x, c.y) : g.Light(c.x, c.y))
+        << c.what << " at " << c.x << "," << c.y;
+  Rig r(keys);
+  r.KnownHistory();
+  ASSERT_TRUE(r.Run());
+  Picture ours = Decode(r.folder / name);
+  EXPECT_TRUE(ours.grey == g.grey) << "the chart differs from " << golden;
+}
+
+TEST(StockingGuides, GoldenOakPicture) {
+  CheckGolden("oak-guide-2010.png", "1\n1\n\n\n3\n", {
       {46, 9, true, "frame top"},           {610, 9, false, "frame corner, inverted twice"},
       {45, 9, true, "corner inverted twice, then the 150 tick"},
       {45, 100, true, "frame left"},        {610, 60, true, "frame right"},
@@ -330,41 +349,20 @@ TEST(StockingGuides, GoldenOakPicture) {
       {578, 90, false, "A-line vertex, two lines"}, {89, 27, false, "'1' of 14: blank corner"},
       {91, 27, true, "'1' of 14"},          {257, 76, true, "cycle 0, before the cut"},
       {186, 108, true, "cycle 0, after the cut"}, {181, 92, true, "cycle 1"},
-  };
-  for (const Px& c : checks)
-    EXPECT_EQ(c.dark ? g.Dark(c.x, c.y) : g.Light(c.x, c.y), true)
-        << c.what << " at " << c.x << "," << c.y;
-
-  Rig r("1\n1\n\n\n3\n");
-  r.KnownHistory();
-  ASSERT_TRUE(r.Run());
-  Picture ours = Decode(r.folder / "oak-guide-2010.png");
-  EXPECT_TRUE(ours.grey == g.grey) << "the oak chart differs from " << golden;
+  });
 }
 
+// Trees per acre on the pine chart: x = T / (1500 / 565) + 45, so 150 trees
+// fall on 101.5, rounded half away to 102. Heights as on the oak chart.
 TEST(StockingGuides, GoldenPinePicture) {
-  const fs::path golden = fs::path(VANDO_SOURCE_DIR) / "tests/pictures/pine-guide-2010.png";
-  Picture g = Decode(golden);
-  ASSERT_EQ(g.grey.size(), 640u * 400u);
-  // Trees per acre: x = T / (1500 / 565) + 45; 150 trees fall on 101.5,
-  // rounded half away to 102. Basal area heights as on the oak chart.
-  struct Px { int x, y; bool dark; const char* what; } checks[] = {
+  CheckGolden("pine-guide-2010.png", "2\n1\n\n\n3\n", {
       {257, 0, true, "'S' of the title"},  {102, 171, true, "150-tree tick"},
       {101, 171, false, "left of it"},     {215, 171, true, "450-tree tick"},
       {610, 171, true, "1500-tree tick"},  {87, 177, true, "'1' of 150 at x 86"},
       {271, 76, true, "cycle 0 at 600 trees, 90 sq ft"},
       {196, 108, true, "cycle 0 at 400 trees, 60 sq ft"},
       {190, 92, true, "cycle 1 at 380 trees, 72 sq ft"},
-  };
-  for (const Px& c : checks)
-    EXPECT_EQ(c.dark ? g.Dark(c.x, c.y) : g.Light(c.x, c.y), true)
-        << c.what << " at " << c.x << "," << c.y;
-
-  Rig r("2\n1\n\n\n3\n");
-  r.KnownHistory();
-  ASSERT_TRUE(r.Run());
-  Picture ours = Decode(r.folder / "pine-guide-2010.png");
-  EXPECT_TRUE(ours.grey == g.grey) << "the pine chart differs from " << golden;
+  });
 }
 
 }  // namespace
