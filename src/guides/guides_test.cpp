@@ -4,6 +4,7 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -303,6 +304,22 @@ TEST(StockingGuides, OnATerminalTheChartIsDrawnInTextCells) {
   EXPECT_EQ(rows[18][0], 'E');
   EXPECT_EQ(rows[24], "\x1b[25;1H Picture: oak-guide-2010.png" + std::string(26, ' ') +
                           "PRESS ENTER TO CONTINUE:\x1b[25;46H");
+}
+
+TEST(Pictures, EveryScreenPixelIsAWholeBlockOfTheSameGrey) {
+  Rig r("");
+  auto s = std::make_unique<Screen>();
+  SetScreen(*s, kMediumGraphics, 1, 40, 0);
+  for (int c = 1; c <= 3; ++c) DrawLine(*s, 10 * c, 50, 10 * c, 50, c, 0, 0);
+  ASSERT_EQ(SavePicture(*s, r.folder, "medium"), "medium.png");
+  Picture pic = Decode(r.folder / "medium.png");
+  ASSERT_EQ(pic.grey.size(), 640u * 400u);
+  // Pixel (10c, 50) of the 320-pixel screen covers columns 20c and 20c + 1
+  // of rows 100 and 101; colours 1..3 darken from 170 to 0.
+  for (int c = 1; c <= 3; ++c)
+    for (int dx : {0, 1})
+      for (int dy : {0, 1}) EXPECT_EQ(pic.grey[(100 + dy) * 640 + 20 * c + dx], 255 - 85 * c) << c;
+  EXPECT_EQ(std::count(pic.grey.begin(), pic.grey.end(), 255), 640 * 400 - 12);
 }
 
 // A hand-placed pixel of a chart: dark or light, and what lies there.
