@@ -44,6 +44,9 @@ class Console {
   Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal);
 
   void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
+  // Charts are drawn on a terminal screen; a file only names their pictures.
+  void SetScreenIsTerminal(bool on) { screenIsTerminal_ = on; }
+  bool ScreenIsTerminal() const { return screenIsTerminal_; }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
@@ -66,6 +69,7 @@ class Console {
   bool echo_;
   Sink screen_;
   Sink printer_;
+  bool screenIsTerminal_ = false;
 };
 
 // End the program after a fatal message: "Stop - Program terminated."

@@ -9,6 +9,7 @@
 int main() {
   std::ios::sync_with_stdio(false);
   vando::Console con(std::cin, std::cout, isatty(0) != 0);
+  con.SetScreenIsTerminal(isatty(1) != 0);
   auto program = std::make_unique<vando::Program>(con);
   std::ofstream printer;
   try {
