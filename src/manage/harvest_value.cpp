@@ -26,7 +26,7 @@ void ValueLines(Program& p, const GroupValue& v) {
 
 void ValueHarvest(Program& p) {
   EconSettings& e = p.econ;
-  p.Report(" ***  Management Action:  Value After Management.");
+  p.Report("  ***  Management Action:  Value After Management.");
   p.Report("");
   GroupValue cut, residual;
   for (int i = 1; i <= p.trees.NUMTRS; ++i) {
