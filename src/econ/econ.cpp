@@ -436,7 +436,7 @@ void DiaryEditor(Program& p) {
     if (clear) con.ClearScreen();
     clear = true;
     DiaryListing(p, Dev::Screen);
-    if (e.N >= 1) AskGap(con, " Type the number of the activity to be edited and press <ENTER> or");
+    if (e.N >= 1) Gap(con, " Type the number of the activity to be edited and press <ENTER> or");
     Out(con, " Type " + I(e.N + 1, 2) + " and press <ENTER> to add a new activity, or");
     AskOut(con, " Type  0 and press <ENTER> to return to the Economics Menu: ");
     int k = -1;
