@@ -117,8 +117,28 @@ void SearchIRR(const std::array<float, kYears>& net, int L, int count, double g,
   }
 }
 
+bool Annualize(float npv, float realRate, int L, float& eai, float& sev) {
+  const int n = L - 1;
+  const float rr = realRate / 100, q = 1 + rr;
+  if (rr == 0) {
+    // The limits as the rate falls to 0; the SEV grows without bound.
+    eai = n == 0 ? npv : npv / n;
+    sev = 0;
+    return false;
+  }
+  if (n == 0) {
+    eai = npv;
+    sev = npv * q / rr;
+  } else {
+    const float qn = std::pow(q, static_cast<float>(n));
+    eai = npv * rr * qn / (qn - 1);
+    sev = npv * qn / (qn - 1);
+  }
+  return true;
+}
+
 void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResults& r) {
-  const int L = e.length, n = L - 1;
+  const int L = e.length;
   const float D = 1 + e.discountRate / 100;
   float npv = 0, pvc = 0, pvr = 0;
   for (int y = 0; y < L; ++y) {
@@ -135,20 +155,8 @@ void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResu
   else
     r.benefitCost = pvc < 0.005f ? -10 : pvr / pvc;
 
-  const float rr = e.realRate / 100, q = 1 + rr;
-  r.sevDefined = rr != 0;
-  if (rr == 0) {
-    // The limits as the rate falls to 0; the SEV grows without bound.
-    r.EAI = n == 0 ? npv : npv / n;
-    r.SEV = 0;
-  } else if (n == 0) {
-    r.EAI = npv;
-    r.SEV = npv * q / rr;
-  } else {
-    const float qn = std::pow(q, static_cast<float>(n));
-    r.EAI = npv * rr * qn / (qn - 1);
-    r.SEV = npv * qn / (qn - 1);
-  }
+  r.sevDefined = Annualize(npv, e.realRate, L, r.EAI, r.SEV);
+  const float q = 1 + e.realRate / 100;
 
   r.payback = -1;
   if (e.NR > 0) {

@@ -73,6 +73,9 @@ int IRRCount(const std::array<float, kYears>& cumNet, int L);
 // Fills the slots with the real internal rates of return found.
 void SearchIRR(const std::array<float, kYears>& net, int L, int count, double g,
                std::array<float, kMaxIRR>& slots);
+// EAI and SEV of an NPV at the real rate over L years; false when the SEV
+// has no finite value (a real rate of 0).
+bool Annualize(float npv, float realRate, int L, float& eai, float& sev);
 // NPV, EAI, SEV, benefit/cost, payback and the IRRs of the cash flow.
 void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResults& r);
 // Option K (printing false) or L (printing true), through the risk table.

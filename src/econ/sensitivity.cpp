@@ -63,24 +63,12 @@ void Sensitivity(Program& p, bool printing) {
   Heading(p, printing, 29, "SENSITIVITY ANALYSIS", 9,
           "(SENSITIVITY OF PERFORMANCE TO A 10% CHANGE IN INPUT VALUES)",
           A(X(2) + "ITEM CHANGED", 23) + A("NPV CHANGE", 19) + A("EAI CHANGE", 19) + "SEV CHANGE");
-  const int n = e.length - 1;
-  const float rr = e.realRate / 100, q = 1 + rr;
-  const float qn = std::pow(q, static_cast<float>(n));
   GroupRows(p, printing, 13, [&](const Activity& a, bool) {
     const float npv = 0.1f * PresentValue(e, a);
     float eai, sev;
-    if (rr == 0) {  // the limits as the rate falls to 0
-      eai = n == 0 ? npv : npv / n;
-      sev = 0;
-    } else if (n == 0) {
-      eai = npv;
-      sev = npv * q / rr;
-    } else {
-      eai = npv * qn * (q - 1) / (qn - 1);
-      sev = npv * qn / (qn - 1);
-    }
+    const bool sevDefined = Annualize(npv, e.realRate, e.length, eai, sev);
     Out(p, printing, X(2) + A(a.name, 12) + X(7) + Money(npv, true) + X(7) + Money(eai, true) +
-                         X(7) + Money(sev, rr != 0));
+                         X(7) + Money(sev, sevDefined));
   });
   Pause(p.con, " Press <ENTER> to continue:");
   static const char* const kNotes[] = {
