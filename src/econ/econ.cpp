@@ -193,15 +193,15 @@ void StumpageInflation(Program& p) {
   }
 }
 
-// A 0-or-1 switch: F reads straight into the switch, J through a preset.
-int ReadSwitch(Program& p, std::string_view ccQuestion, int preset) {
+// A 0-or-1 switch read into `field`; with a preset, the field takes it
+// before every answer.
+void ReadSwitch(Program& p, std::string_view ccQuestion, int& field, const int* preset) {
   Console& con = p.con;
   for (;;) {
     con.Ask(ccQuestion);
-    int v = preset;
-    ReadInt(con, v);
-    if (v == 0 || v == 1) return v;
-    preset = v;
+    if (preset) field = *preset;
+    ReadInt(con, field);
+    if (field == 0 || field == 1) return;
     Out(con, "VANDO ACCEPTS A 0 OR A 1");
     Pause(con, " Press <ENTER> to continue:");
   }
@@ -238,9 +238,10 @@ void Rates(Program& p) {
   Out(con, "    1. Real (all input values in real terms, net of inflation)");
   Out(con, "    2. Nominal (combined real discount rate and general inflation rate) ");
   con.Say("");
-  int type = 0;
+  int type;
   for (;;) {
     AskOut(con, " Enter the type of rate to use: ");
+    type = 0;
     ReadInt(con, type);
     if (type == 1 || type == 2) break;
     Out(con, "VANDO ACCEPTS A 1 OR A 2 ");
@@ -293,7 +294,10 @@ void Rates(Program& p) {
 void DiscountSwitch(Program& p) {
   Console& con = p.con;
   EconSettings& e = p.econ;
-  e.discountSwitch = ReadSwitch(p, "0Enter new default option for discounting cash flows: ", -1);
+  const int unset = -1;
+  int v;
+  ReadSwitch(p, "0Enter new default option for discounting cash flows: ", v, &unset);
+  e.discountSwitch = v;
   ComputeLength(p);
   if (e.discountSwitch == 1 && e.length == 1) {
     Out(con, "THE LENGTH OF ANALYSIS MUST BE GREATER THAN 1 YEAR");
@@ -539,7 +543,7 @@ void EconomicsMenu(Program& p) {
       case 'D': SpeciesRates(p); break;
       case 'E': StumpageInflation(p); break;
       case 'F':
-        p.econ.cashFlowSwitch = ReadSwitch(p, " Type new cash flow table option: ", p.econ.cashFlowSwitch);
+        ReadSwitch(p, " Type new cash flow table option: ", p.econ.cashFlowSwitch, nullptr);
         break;
       case 'G': BaseYear(p); break;
       case 'H': Rates(p); break;
