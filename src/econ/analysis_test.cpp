@@ -171,6 +171,33 @@ TEST(Analysis, IRRLinesForNoneTwoFoundAndOneMissing) {
   EXPECT_NE(prn.find("  When multiple internal rates of return are calculated"), std::string::npos);
 }
 
+// Real roots at -2 %, 10 % and 300 %: -100 (1 - 0.98x)(1 - 1.1x)(1 - 4x).
+// Under nominal rates the same real flows, inflated, must give the same
+// real rates, the negative one included.
+TEST(Analysis, NegativeRealRateAlikeUnderRealAndNominalRates) {
+  for (float g : {0.0f, 4.0f}) {
+    EconRig rig;
+    rig.Diary({{true, 2000, 100}, {false, 2001, 608}, {true, 2002, 939.8f}, {false, 2003, 431.2f}});
+    EconSettings& e = rig.p.econ;
+    e.nominal = g > 0;
+    e.generalInflation = g;
+    e.discountRate = 8;
+    e.realRate = RealRate(8, g);
+    e.length = 4;
+    RecomputeInflated(e);
+    Analyse(rig);
+    const InvestmentResults& r = rig.p.invest;
+    // Inflation turns the last cumulative net revenue positive: one more
+    // change, whose root (300 %) lies out of range.
+    ASSERT_EQ(r.irrCount, g > 0 ? 3 : 2) << g;
+    EXPECT_EQ(r.irr[2], kNoRate);
+    const std::vector<double> net = NetFlows(rig);
+    auto npv = [&](double R) { return PV(net, NominalRate(R, g)); };
+    EXPECT_NEAR(r.irr[0], Bisect(npv, 5, 50), 0.011) << g;
+    EXPECT_NEAR(r.irr[1], Bisect(npv, -10, 0), 0.011) << g;
+  }
+}
+
 TEST(Analysis, NominalBoundsAndNoRateInRange) {
   EconRig rig(std::string(60, '\n'));
   rig.Diary({{true, 2000, 1}, {false, 2001, 1000}});
