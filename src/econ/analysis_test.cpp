@@ -195,6 +195,16 @@ TEST(Analysis, NegativeRealRateAlikeUnderRealAndNominalRates) {
     auto npv = [&](double R) { return PV(net, NominalRate(R, g)); };
     EXPECT_NEAR(r.irr[0], Bisect(npv, 5, 50), 0.011) << g;
     EXPECT_NEAR(r.irr[1], Bisect(npv, -10, 0), 0.011) << g;
+    if (g == 0) continue;
+    // Nominal rates with two or more IRRs: the screen holds after the first
+    // real rate, in the screen pass and again while the printer copy is made.
+    RunAnalysis(rig.p, true);
+    const std::string held = A("FIRST REAL INTERNAL RATE OF RETURN", 55) + F(r.irr[0], 7, 2) +
+                             "%\nPress <ENTER> to continue:\n\n" + X(7) + "SECOND";
+    EXPECT_EQ(CountOf(rig.out.str(), held), 1);
+    const std::string pause = "Press <ENTER> to continue:\n";
+    EXPECT_EQ(CountOf(rig.out.str(), Rule('-') + "\n" + pause + pause), 1);
+    EXPECT_NE(rig.prn.str().find(X(7) + "SECOND NOMINAL INTERNAL RATE OF RETURN"), std::string::npos);
   }
 }
 
