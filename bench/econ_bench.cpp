@@ -73,4 +73,22 @@ void BM_EvaluationK30x120(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluationK30x120)->Unit(benchmark::kMicrosecond);
 
+// The figures alone (cash flow, NPV, EAI, SEV, B/C, payback, IRR search),
+// to tell the arithmetic from the pages.
+void BM_PerformanceFigures30x120(benchmark::State& state) {
+  std::istringstream keys;
+  NullBuffer null;
+  std::ostream sink(&null);
+  Console con(keys, sink, false);
+  Program p(con);
+  BenchDiary(p);
+  for (auto _ : state) {
+    BuildCashFlow(p.econ, p.cash);
+    Performance(p.econ, p.cash, p.invest);
+    benchmark::DoNotOptimize(p.invest.irr);
+  }
+  state.counters["IRRs"] = p.invest.irrCount;
+}
+BENCHMARK(BM_PerformanceFigures30x120)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
