@@ -89,6 +89,10 @@ void EndOfRunMenu(Program& p) {
 void TopOfPageNoteOnce(Program& p) {
   if (p.marks.topNoteShown) return;
   p.marks.topNoteShown = true;
+  TopOfPageNote(p);
+}
+
+void TopOfPageNote(Program& p) {
   Console& con = p.con;
   con.ClearScreen();
   con.Say("");

@@ -20,6 +20,8 @@ void SpeciesListing(Program& p);
 void EndOfRunMenu(Program& p);
 // Shown once per run before the first printed output.
 void TopOfPageNoteOnce(Program& p);
+// The same note, shown whatever was shown before.
+void TopOfPageNote(Program& p);
 [[noreturn]] void ClosingScreen(Program& p);
 
 // A whole run in the current folder; ends by throwing ProgramExit.

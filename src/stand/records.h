@@ -224,6 +224,31 @@ struct EconSettings {
   bool repeatedYear = false;
   int NC = 0, NR = 0, N = 0;
   std::array<Activity, kActivities> diary{};
+  int lastBaseTyped = 0;  // preset of the base-year question, kept for the run
+  float entryField = 0;   // the real last typed in the economics menu
+};
+
+constexpr int kProfileRates = 26;
+constexpr int kMaxIRR = 5;
+constexpr float kNoRate = 9999.0f;
+
+// Year-by-year cash flows of the last analysis; index 0 is the base year.
+struct CashFlowPattern {
+  std::array<std::array<float, kYears>, 2> annual{};  // costs, revenues
+  std::array<std::array<float, kYears>, 2> cumulative{};
+  std::array<float, kYears> net{};
+  std::array<float, kYears> cumNet{};
+  std::array<float, kProfileRates> profileRate{};
+  std::array<float, kProfileRates> profileNPV{};
+};
+
+struct InvestmentResults {
+  float NPV = 0, EAI = 0, SEV = 0;
+  bool sevDefined = true;  // false at a real rate of 0
+  float benefitCost = 0;  // or 0 no revenues, -1 no costs, -10 no cost cash flows
+  int payback = -1;
+  int irrCount = 0;
+  std::array<float, kMaxIRR> irr{kNoRate, kNoRate, kNoRate, kNoRate, kNoRate};
 };
 
 // Figures of one tally cell or total, per acre.
@@ -265,6 +290,8 @@ struct Program {
   TreeList trees;
   StandState st;
   EconSettings econ;
+  CashFlowPattern cash;
+  InvestmentResults invest;
   StandTally tally;
   std::ifstream speciesFile;  // left open after set-up for the opening texts
   int speciesLine = 0;        // lines of the species file consumed so far
