@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/command_line.h"
+#include "driver/line_editor.h"
 #include "driver/screens.h"
 
 namespace {
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   if (cl.init) return InitFolder();
   std::ios::sync_with_stdio(false);
   vando::Console con(std::cin, std::cout, isatty(0) != 0);
+  const std::unique_ptr<vando::LineSource> editor = vando::TerminalLineEditor();
+  con.AttachLineSource(editor.get());
   auto program = std::make_unique<vando::Program>(con);
   program->csv = cl.csv;
   std::ofstream printer;
