@@ -5,13 +5,7 @@
 # of one's own is used as given.   batch_check.sh BUILD_DIR SOURCE_DIR
 set -u
 bin=$1/vando src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # description, then a command that must succeed
-  local what=$1; shift
-  if ! "$@"; then echo "FAILED: $what"; fail=1; fi
-}
+. "$src/tests/check_helpers.sh"
 rows() {  # file, stand: rows of that stand
   grep -c "^[^,]*,$2," "$1"
 }

@@ -4,13 +4,7 @@
 set -u
 build=$1 src=$2
 bin=$build/vando
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # description, then a command that must succeed
-  local what=$1; shift
-  if ! "$@"; then echo "FAILED: $what"; fail=1; fi
-}
+. "$src/tests/check_helpers.sh"
 
 # Flags that stop at once, and one the program does not know.
 "$bin" --help > "$work/help" 2>&1; check "--help exits 0" test $? = 0

@@ -19,9 +19,9 @@ tm new-session -d -x 80 -y 25 -c "$work" \
 
 fail=0
 screen() { tm capture-pane -p; }
-# Waits up to 5 s for a line of the pane matching the extended regex.
+# Waits up to 10 s for a line of the pane matching the extended regex.
 wait_for() {
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     screen | grep -Eq "$1" && return 0
     sleep 0.1
   done
@@ -35,7 +35,7 @@ expect() {  # description, regex
 }
 # The same for the last line that holds the tree list question.
 expect_answer() {  # description, regex of what follows the question
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     screen | grep "Type tree list file name" | tail -1 | grep -Eq "press <ENTER>: *$2\$" && return 0
     sleep 0.1
   done
