@@ -72,7 +72,9 @@ run_one() {
   cp "$list" "$dir/$name"
   [ -n "$runopt" ] && cp "$runopt" "$dir/RUNOPT.DEF"
   if [ -n "$answers" ]; then
-    sed "s|@TREELIST@|$name|g" "$answers" > "$dir/answers.txt"
+    local literal
+    literal=$(printf '%s' "$name" | sed 's/[&|\\]/\\&/g')  # as sed's replacement
+    sed "s|@TREELIST@|$literal|g" "$answers" > "$dir/answers.txt"
   else
     make_answers "$dir" "$name" > "$dir/answers.txt"
   fi

@@ -69,7 +69,9 @@ expect_answer "letters are not recalled at a file question" 'ZNOSUCH\.DATX'
 # TAB completes a unique prefix of a file of the working folder.
 keys C-a C-k O A K Tab
 expect_answer "TAB completes OAKHICK.DAT" 'OAKHICK\.DAT'
-keys Enter
+keys X
+expect_answer "no blank after the completed name" 'OAKHICK\.DATX'
+keys BSpace Enter
 expect "the completed name opens the tree list" "see the tree list\? \(Y/N\)"
 
 # Ctrl-D ends the input as it always has.

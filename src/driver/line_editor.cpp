@@ -26,6 +26,8 @@ Answer currentKind = Answer::Text;
 char** Complete(const char* text, int, int) {
   rl_attempted_completion_over = 1;
   if (currentKind != Answer::FileName) return nullptr;
+  // A name is the whole answer: no blank after it (readline resets this).
+  rl_completion_append_character = '\0';
   return rl_completion_matches(text, rl_filename_completion_function);
 }
 
@@ -39,7 +41,6 @@ class ReadlineEditor : public LineSource {
 
   bool Read(Answer kind, std::string_view shown, std::string& line) override {
     currentKind = kind;
-    rl_completion_append_character = '\0';
     // Up and down recall only the answers given to this kind of question.
     clear_history();
     for (const std::string& h : recall_.at(static_cast<int>(kind))) add_history(h.c_str());
