@@ -129,13 +129,18 @@ void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
                const std::vector<CsvRow>& rows) {
   std::error_code ec;
   const bool fresh = !std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0;
-  std::ofstream out(file, std::ios::app | std::ios::binary);
-  auto write = [&out](const CsvRow& r) {
-    for (std::size_t i = 0; i < r.size(); ++i) out << (i ? "," : "") << CsvField(r[i]);
-    out << "\r\n";
+  std::string text;
+  auto add = [&text](const CsvRow& r) {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (i > 0) text += ',';
+      text += CsvField(r[i]);
+    }
+    text += "\r\n";
   };
-  if (out && fresh) write(header);
-  for (const CsvRow& r : rows) write(r);
+  if (fresh) add(header);
+  for (const CsvRow& r : rows) add(r);
+  std::ofstream out(file, std::ios::app | std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
   if (!out) p.con.Say(" Cannot write " + file + ": " + std::strerror(errno) + ".");
 }
