@@ -5,7 +5,7 @@
 set -u
 bin=$1/vando src=$2
 if ! command -v python3 >/dev/null; then
-  echo "SKIPPED: python3 is missing (scripts/setup.sh installs it)"; exit 0
+  echo "SKIPPED: python3 is missing (scripts/setup.sh installs it)"; exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,7 +6,7 @@ bin=$1/vando src=$2
 if ! command -v tmux >/dev/null; then
   echo "SKIPPED: tmux is missing, so there is no terminal to test line editing in"
   echo "(scripts/setup.sh installs it)."
-  exit 0
+  exit 77
 fi
 work=$(mktemp -d)
 sock=vando-check-$$
