@@ -74,8 +74,13 @@ expect_answer "no blank after the completed name" 'OAKHICK\.DATX'
 keys BSpace Enter
 expect "the completed name opens the tree list" "see the tree list\? \(Y/N\)"
 
+# At a letter question (its answer goes on the line below) Up recalls the
+# last letter answer, not a file name; TAB completes nothing there.
+keys Tab Up
+expect "Up recalls a letter at a letter question" "^N$"
+
 # Ctrl-D ends the input as it always has.
-keys C-d
+keys C-a C-k C-d
 expect "Ctrl-D ends the program" "End of keyboard input\.  Program ends\."
 expect "with exit status 1" "^exit status 1$"
 exit $fail
