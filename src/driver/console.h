@@ -60,7 +60,6 @@ class Console {
   Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal);
 
   void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
-  void AttachLineSource(LineSource* source) { source_ = source; }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
@@ -68,6 +67,7 @@ class Console {
   void Say(std::string_view ccText) { screen_.Line(ccText); }
   void Ask(std::string_view ccText) { screen_.Open(ccText); }
 
+  void AttachLineSource(LineSource* source) { source_ = source; }
   // One line from the keyboard, without its line end. End of input ends
   // the program: every question would otherwise be asked forever.
   std::string ReadLine(Answer kind = Answer::Text);

@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
   if (cl.init) return InitFolder();
   std::ios::sync_with_stdio(false);
   vando::Console con(std::cin, std::cout, isatty(0) != 0);
+  auto program = std::make_unique<vando::Program>(con);
   const std::unique_ptr<vando::LineSource> editor = vando::TerminalLineEditor();
   con.AttachLineSource(editor.get());
-  auto program = std::make_unique<vando::Program>(con);
   program->csv = cl.csv;
   std::ofstream printer;
   try {
