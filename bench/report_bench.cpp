@@ -2,9 +2,13 @@
 // second-rule volumes, written to the screen and the printer.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "reports/csv.h"
 #include "reports/reports.h"
 
 namespace {
@@ -68,21 +72,44 @@ void BenchStand(Program& p) {
   p.opt.G = 1;
 }
 
+// A fresh program on the bench stand, its console on strings.
+struct Rig {
+  std::istringstream keys{std::string(64, '\n')};
+  std::ostringstream screen, printer;
+  Console con{keys, screen, false};
+  Program p{con};
+  Rig() {
+    con.AttachPrinter(&printer);
+    BenchSpecies(p);
+    BenchStand(p);
+  }
+};
+
 void BM_StandReport200(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::istringstream keys(std::string(64, '\n'));
-    std::ostringstream screen, printer;
-    Console con(keys, screen, false);
-    con.AttachPrinter(&printer);
-    Program p(con);
-    BenchSpecies(p);
-    BenchStand(p);
+    Rig rig;
     state.ResumeTiming();
-    StandReport(p, "AFTER PROJECTION CYCLE   ");
-    benchmark::DoNotOptimize(p.tally.MAI);
+    StandReport(rig.p, "AFTER PROJECTION CYCLE   ");
+    benchmark::DoNotOptimize(rig.p.tally.MAI);
   }
 }
 BENCHMARK(BM_StandReport200)->Unit(benchmark::kMicrosecond);
+
+// The spreadsheet rows of the same report (--csv), appended to files in a
+// scratch folder.
+void BM_StandReportCsv200(benchmark::State& state) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vando-csv-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  Rig rig;
+  StandReport(rig.p, "AFTER PROJECTION CYCLE   ");
+  for (auto _ : state) CsvStandReport(rig.p, "AFTER PROJECTION CYCLE   ");
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StandReportCsv200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

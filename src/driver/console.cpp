@@ -36,16 +36,26 @@ void Sink::Begin(std::string_view ccText) {
 void Sink::Line(std::string_view ccText) {
   Begin(ccText);
   Raw("\n");
+  shown_.clear();
   atStart_ = true;
 }
 
 void Sink::Open(std::string_view ccText) {
+  // Only questions keep their text: report lines must not allocate.
+  if (open_) {
+    shown_ += ccText;
+  } else if (!ccText.empty() && ccText[0] == '+') {
+    shown_ += ccText.substr(1);
+  } else {
+    shown_.assign(ccText.empty() ? ccText : ccText.substr(1));
+  }
   Begin(ccText);
   atStart_ = false;
   open_ = true;
 }
 
 void Sink::AnswerTyped(std::string_view answer, bool echo) {
+  shown_.clear();
   if (echo) {
     Raw(answer);
     Raw("\n");
@@ -65,10 +75,10 @@ void Console::Flush() {
   printer_.Flush();
 }
 
-std::string Console::ReadLine() {
+std::string Console::ReadLine(Answer kind) {
   Flush();
   std::string line;
-  if (!std::getline(keyboard_, line)) {
+  if (source_ ? !source_->Read(kind, screen_.shown(), line) : !std::getline(keyboard_, line)) {
     screen_.AnswerTyped("", true);
     screen_.Line(" End of keyboard input.  Program ends.");
     FatalStop(*this);
@@ -99,7 +109,7 @@ void FatalStop(Console& con) {
 
 char AskLetter(Console& con, std::string_view set) {
   for (;;) {
-    std::string line = con.ReadLine();
+    std::string line = con.ReadLine(Answer::Letter);
     char c = line.empty() ? ' ' : line[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (LetterPos(set, c) > 0) return c;
@@ -116,7 +126,7 @@ int LetterPos(std::string_view set, char c) {
 // empty when nothing was typed. Returns false when the caller must keep v.
 static bool NumberAnswer(Console& con, std::string& buf) {
   for (;;) {
-    buf = con.ReadLine().substr(0, 15);
+    buf = con.ReadLine(Answer::Number).substr(0, 15);
     if (buf.find_first_not_of(' ') == std::string::npos) return false;
     if (buf.find(',') == std::string::npos) return true;
     con.Ask(" VANDO WILL NOT ACCEPT A COMMA. PLEASE REENTER VALUE:  ");

@@ -16,6 +16,19 @@ struct ProgramExit {
   int status;
 };
 
+// The kind of question an answer is for: a line editor recalls earlier
+// answers of the same kind and completes file names.
+enum class Answer { Text, Letter, Number, FileName };
+
+// Keyboard lines from somewhere other than the input stream (line editing
+// on a terminal). `shown` is the text already on the answer's line; false
+// at the end of input.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual bool Read(Answer kind, std::string_view shown, std::string& line) = 0;
+};
+
 class Sink {
  public:
   Sink(std::ostream* out, bool printer) : out_(out), printer_(printer) {}
@@ -29,6 +42,8 @@ class Sink {
   void Flush();
   bool attached() const { return out_ != nullptr; }
   void Attach(std::ostream* out) { out_ = out; }
+  // The text of the line left open, for a line editor to redraw.
+  const std::string& shown() const { return shown_; }
 
  private:
   void Begin(std::string_view ccText);
@@ -36,6 +51,7 @@ class Sink {
   bool printer_;
   bool atStart_ = true;  // cursor stands at the start of a line
   bool open_ = false;    // last line was left open
+  std::string shown_;    // text written on the current line
 };
 
 class Console {
@@ -54,9 +70,10 @@ class Console {
   void Say(std::string_view ccText) { screen_.Line(ccText); }
   void Ask(std::string_view ccText) { screen_.Open(ccText); }
 
+  void AttachLineSource(LineSource* source) { source_ = source; }
   // One line from the keyboard, without its line end. End of input ends
   // the program: every question would otherwise be asked forever.
-  std::string ReadLine();
+  std::string ReadLine(Answer kind = Answer::Text);
 
   void ClearScreen();
   // Rows 1..25, columns 1..80, page 0..3: 0 done, 1 bad row or column, 2 bad page.
@@ -67,6 +84,7 @@ class Console {
   Sink& sink(Dev d) { return d == Dev::Screen ? screen_ : printer_; }
   std::istream& keyboard_;
   bool echo_;
+  LineSource* source_ = nullptr;
   Sink screen_;
   Sink printer_;
   bool screenIsTerminal_ = false;

@@ -18,7 +18,7 @@ void SaveTreeList(Program& p) {
   for (;;) {
     con.Say("");
     con.Ask(" Type a file name for the tree list & press <ENTER>:  ");
-    std::string name = con.ReadLine().substr(0, 32);
+    std::string name = con.ReadLine(Answer::FileName).substr(0, 32);
     std::string path(TrimRight(name));
     if (path.empty()) continue;
     std::error_code ec;

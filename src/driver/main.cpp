@@ -1,16 +1,44 @@
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "driver/command_line.h"
+#include "driver/line_editor.h"
 #include "driver/screens.h"
 
-int main() {
+namespace {
+
+// The installed program looks for its data beside itself; a program run
+// from its build folder uses the source tree's.
+int InitFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path data = vando::FindDataDir(exe, VANDO_BUILD_DATA);
+  if (data.empty()) {
+    std::cerr << "vando: the default data (ROVOZED.DAT) is not installed beside "
+              << exe.string() << ".\n";
+    return vando::kExitFatal;
+  }
+  return vando::SeedFolder(data, ".", std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vando::CommandLine cl;
+  const int done = vando::ParseCommandLine(argc, argv, cl, std::cout, std::cerr);
+  if (done >= 0) return done;
+  if (cl.init) return InitFolder();
   std::ios::sync_with_stdio(false);
   vando::Console con(std::cin, std::cout, isatty(0) != 0);
   con.SetScreenIsTerminal(isatty(1) != 0);
   auto program = std::make_unique<vando::Program>(con);
+  const std::unique_ptr<vando::LineSource> editor = vando::TerminalLineEditor();
+  con.AttachLineSource(editor.get());
+  program->csv = cl.csv;
   std::ofstream printer;
   try {
     vando::RunVando(*program, printer);

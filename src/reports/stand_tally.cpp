@@ -3,6 +3,7 @@
 // mean annual increment.
 #include <string>
 
+#include "reports/csv.h"
 #include "reports/reports.h"
 #include "text/format.h"
 
@@ -146,6 +147,7 @@ void StandReport(Program& p, std::string_view title) {
                     : (T.standVol.sawCuft + T.standVol.pulpCuft + cutMerch) / p.st.age;
   WriteStandReport(p, Dev::Screen, title);
   if (p.opt.G == 1) WriteStandReport(p, Dev::Printer, title);
+  if (p.csv) CsvStandReport(p, title);
   if (volumes) p.marks.volumeNotesPending = false;
 }
 

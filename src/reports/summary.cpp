@@ -2,6 +2,7 @@
 // for every harvest, and the summary pages at the end of a stand.
 #include <string>
 
+#include "reports/csv.h"
 #include "reports/reports.h"
 #include "text/format.h"
 
@@ -140,6 +141,7 @@ void ShowProjectionSummary(Program& p) {
   p.con.ClearScreen();
   TableHeading(p);
   if (!TableRows(p)) p.Report(" Summary is full: later cycles are not shown.");
+  if (p.csv) CsvProjectionSummary(p);
 }
 
 }  // namespace vando

@@ -295,6 +295,7 @@ struct Program {
   StandTally tally;
   std::ifstream speciesFile;  // left open after set-up for the opening texts
   int speciesLine = 0;        // lines of the species file consumed so far
+  bool csv = false;           // --csv: reports also go to the spreadsheet files
 
   // Report lines go to the screen and, with option G on, to the printer.
   void Report(std::string_view line) {

@@ -67,7 +67,7 @@ std::string AskFileName(Program& p) {
   for (;;) {
     con.Say("");
     con.Ask("0Type tree list file name or \"D\" for directory and press <ENTER>:  ");
-    std::string name = con.ReadLine().substr(0, 32);
+    std::string name = con.ReadLine(Answer::FileName).substr(0, 32);
     std::string_view trimmed = TrimRight(name);
     if (trimmed.empty()) continue;
     if (trimmed == "D" || trimmed == "d") {

@@ -1,5 +1,6 @@
 #include "text/format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,12 @@ std::string I(long long v, int w) {
   std::string s = std::to_string(v);
   if (static_cast<int>(s.size()) > w) return std::string(w, '*');
   return std::string(w - s.size(), ' ') + s;
+}
+
+std::string Shortest(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 long long RoundHalfAway(float v) { return std::llround(static_cast<double>(v)); }

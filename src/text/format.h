@@ -25,6 +25,8 @@ std::string Rule(char c, int n = 78);
 std::string Framed(std::string_view text);
 // {F10.1} moved to the left, padded to 10 characters.
 std::string NumberToText(float v);
+// The fewest digits that read back as exactly v (spreadsheet output).
+std::string Shortest(float v);
 // The text with trailing blanks removed.
 std::string_view TrimRight(std::string_view s);
 

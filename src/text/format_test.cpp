@@ -1,5 +1,7 @@
 #include "text/format.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace vando {
@@ -73,6 +75,16 @@ TEST(Format, ColumnsPadPastTheLineEnd) {
   EXPECT_EQ(Columns("ABCDEF", 3, 2), "CD");
   EXPECT_EQ(Columns("ABC", 2, 4), "BC  ");
   EXPECT_EQ(Columns("ABC", 9, 2), "  ");
+}
+
+TEST(Format, ShortestReadsBackExactly) {
+  EXPECT_EQ(Shortest(0.0f), "0");
+  EXPECT_EQ(Shortest(2.5f), "2.5");
+  EXPECT_EQ(Shortest(-110.25f), "-110.25");
+  EXPECT_EQ(Shortest(0.1f), "0.1");
+  for (float v : {1.0f / 3.0f, 123456.7f, 7.83e-5f, 3.4e38f}) {
+    EXPECT_EQ(std::strtof(Shortest(v).c_str(), nullptr), v) << Shortest(v);
+  }
 }
 
 }  // namespace

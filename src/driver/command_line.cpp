@@ -1,0 +1,93 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace vando {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kVersion = "VANDO 1.0";
+
+constexpr std::string_view kUsage =
+    "Usage: vando [--csv] | --init | --help | --version\n"
+    "Projects a forest stand interactively in the current folder, which holds\n"
+    "the species table ROVOZED.DAT, RUNOPT.DEF, ECON.DEF and the tree lists.\n"
+    "\n"
+    "  --csv      also append every stand report and the projection summary\n"
+    "             to CONDITIONS.CSV, VOLUMES.CSV and SUMMARY.CSV\n"
+    "  --init     copy the default data into the current folder (no file\n"
+    "             that exists is replaced) and stop\n"
+    "  --help     show this text and stop\n"
+    "  --version  show the version and stop\n"
+    "\n"
+    "Exit status: 0 normal end, 1 a file could not be read or the keyboard\n"
+    "input ended, 2 a flag that is not known.\n";
+
+}  // namespace
+
+int ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::ostream& out,
+                     std::ostream& err) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--csv") {
+      cl.csv = true;
+    } else if (a == "--init") {
+      cl.init = true;
+    } else if (a == "--help" || a == "-h") {
+      out << kUsage;
+      return kExitNormal;
+    } else if (a == "--version") {
+      out << kVersion << '\n';
+      return kExitNormal;
+    } else {
+      err << "vando: unknown option '" << a << "'. Try 'vando --help'.\n";
+      return kExitUsage;
+    }
+  }
+  return -1;
+}
+
+fs::path FindDataDir(const fs::path& exe, const fs::path& fallback) {
+  std::error_code ec;
+  fs::path installed = exe.parent_path().parent_path() / "share" / "vando";
+  for (const fs::path& dir : {installed, fallback})
+    if (!dir.empty() && fs::is_regular_file(dir / "ROVOZED.DAT", ec)) return dir;
+  return {};
+}
+
+int SeedFolder(const fs::path& data, const fs::path& to, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  if (ec || files.empty()) {
+    err << "vando: cannot read the default data in " << data.string() << ": "
+        << (ec ? ec.message() : "no files") << ".\n";
+    return kExitFatal;
+  }
+  std::sort(files.begin(), files.end());
+  int copied = 0;
+  for (const fs::path& f : files) {
+    const fs::path target = to / f.filename();
+    if (fs::exists(target, ec)) {
+      out << "Kept   " << f.filename().string() << " (already here)\n";
+      continue;
+    }
+    if (!fs::copy_file(f, target, ec)) {
+      err << "vando: cannot copy " << f.string() << " to " << target.string() << ": "
+          << ec.message() << ".\n";
+      return kExitFatal;
+    }
+    out << "Copied " << f.filename().string() << '\n';
+    ++copied;
+  }
+  out << copied << " file(s) copied from " << data.string() << ".\n";
+  return kExitNormal;
+}
+
+}  // namespace vando

@@ -1,0 +1,32 @@
+// Spreadsheet copies of the reports (--csv): one RFC 4180 file per kind of
+// report in the working folder, appended to like the printer, with one
+// header row when the file is new. Rows carry the figures at full
+// precision, keyed by property, stand, year, cycle and report title.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stand/records.h"
+
+namespace vando {
+
+using CsvRow = std::vector<std::string>;
+
+// One field, quoted when it holds a comma, a quote or a line end.
+std::string CsvField(std::string_view s);
+// Appends `rows` to `file`, the header first when the file is new or
+// empty. A file that cannot be written is named on the screen; the run
+// goes on.
+void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
+               const std::vector<CsvRow>& rows);
+
+// CONDITIONS.CSV and, with volumes on, VOLUMES.CSV from the finished tally.
+void CsvStandReport(Program& p, std::string_view title);
+// SUMMARY.CSV from the projection summary rows.
+void CsvProjectionSummary(Program& p);
+// The economics tables are to follow as ECONOMICS.CSV through AppendCsv,
+// called where the investment analysis has written its tables.
+
+}  // namespace vando
