@@ -182,7 +182,7 @@ void GrowTree(Program& p, const IntervalTerms& k, const StartTerms& start, int i
 // Newest BATOT into the recent-basal-area window, one slot per year.
 void ShiftWindow(StandState& st, int L) {
   auto& w = st.recentBA;
-  const int n = std::min(L, kWindow);
+  const int n = std::clamp(L, 0, kWindow);
   for (int j = kWindow; j >= n + 1; --j) w[j - 1] = w[j - 1 - n];
   for (int j = 1; j <= n; ++j) w[j - 1] = st.BATOT;
   float sum = 0.0f;
@@ -255,10 +255,10 @@ void RecordHistoryPoint(Program& p) {
 float BoundedExp(float x) { return std::exp(std::clamp(x, -88.0f, 88.0f)); }
 
 void GrowCycle(Program& p) {
-  // The options menu keeps A within 1..10; a hand-edited option file must
-  // not stop the cycle with a division by zero.
-  const int A = std::max(p.opt.A, 1);
-  const int B = p.opt.B;
+  // The menu and the option file keep A and B within their rules; held here
+  // too, so that no interval runs backwards or past the recent-BA window.
+  const int A = std::clamp(p.opt.A, 1, 10);
+  const int B = std::clamp(p.opt.B, 0, kMaxCycleYears);
   const int r = B % A;
   const int n = B / A + (r != 0 ? 1 : 0);
   p.Report(Line() << " Trees will be projected in " << I(n, 3) << " intervals for a total of "
