@@ -15,6 +15,14 @@ namespace {
 // kept and the user is asked for another name.
 void SaveTreeList(Program& p) {
   Console& con = p.con;
+  // Refused before a name is asked: a file the reader refuses is no save.
+  if (std::string why = UnwritableTreeList(p); !why.empty()) {
+    con.Say("");
+    con.Say(" THE TREE LIST CANNOT BE WRITTEN SO THAT IT READS BACK:");
+    con.Say(" " + why + ".");
+    Pause(con, " Press <ENTER> to continue:");
+    return;
+  }
   for (;;) {
     con.Say("");
     con.Ask(" Type a file name for the tree list & press <ENTER>:  ");

@@ -1,47 +1,14 @@
 // The run options menu and RUNOPT.DEF, in a folder of their own.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "driver/screens.h"
+#include "driver/test_folder.h"
 
 namespace vando {
 namespace {
-namespace fs = std::filesystem;
 
-// Runs in a fresh folder, so that RUNOPT.DEF is the test's own.
-struct Folder {
-  Folder() : dir(fs::temp_directory_path() / ("vando-opts-" + std::to_string(getpid()))) {
-    fs::create_directories(dir);
-    home = fs::current_path();
-    fs::current_path(dir);
-  }
-  ~Folder() {
-    fs::current_path(home);
-    fs::remove_all(dir);
-  }
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name) << text;
-  }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path dir, home;
-};
-
-struct Session {
-  explicit Session(const std::string& keys) : in(keys), con(in, screen, false), p(con) {}
-  std::istringstream in;
-  std::ostringstream screen;
-  Console con;
-  Program p;
-};
+using Folder = TestFolder;
+using Session = TestSession;
 
 const std::string kGood =
     "      5     10      1      0      0      0      0      0      0      0\n"

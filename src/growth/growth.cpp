@@ -45,12 +45,6 @@ class Line {
   std::size_t len_ = 0;
 };
 
-// Class index 1..50 of a diameter: one-inch classes, 49 inches and up in the last.
-int BagtrIndex(float dbh) {
-  float j = dbh + 1.0f;
-  if (j >= static_cast<float>(kBagtrSize)) return kBagtrSize;
-  return std::max(1, static_cast<int>(j));
-}
 
 void FormBagtr(const TreeList& t, Bagtr& BAGTR) {
   BAGTR.fill(0.0f);
@@ -251,6 +245,15 @@ void RecordHistoryPoint(Program& p) {
 }
 
 }  // namespace
+
+// Tested before the conversion to int, which a NaN or a huge value would
+// make undefined.
+int BagtrIndex(float dbh) {
+  const float j = dbh + 1.0f;
+  if (std::isnan(j) || j >= static_cast<float>(kBagtrSize)) return kBagtrSize;
+  if (j < 1.0f) return 1;
+  return static_cast<int>(j);
+}
 
 float BoundedExp(float x) { return std::exp(std::clamp(x, -88.0f, 88.0f)); }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -726,6 +727,16 @@ TEST(GrowCycle, FullStandHistoryIsNotWrittenPast) {
   EXPECT_EQ(h.ba[kHistory - 1], lastBA);
   EXPECT_EQ(Count(rig->screen.str(), "\n" + note + "\n"), 1);
   EXPECT_LT(rig->screen.str().find(note), rig->screen.str().find("Projection for cycle 27"));
+}
+
+TEST(BagtrIndex, AnyFloatGivesAnIndexOf1To50) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { float dbh; int j; } cases[] = {
+      {0.0f, 1},    {0.5f, 1},   {0.999f, 1}, {1.0f, 2},     {48.99f, 49}, {49.0f, 50},
+      {1e30f, 50},  {inf, 50},   {std::nanf(""), 50},        {-0.5f, 1},   {-1e30f, 1},
+      {-inf, 1},    {-2.0f, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BagtrIndex(c.dbh), c.j) << c.dbh;
 }
 
 // Options the menu would refuse (from a hand-edited option file, say) are

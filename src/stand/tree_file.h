@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "stand/records.h"
 
@@ -15,6 +16,9 @@ float CrownModel(const SpeciesTable& sp, int g, float basalArea, float dbh);
 void ReadTreeListStream(Program& p, std::istream& in, bool display);
 // Ask for a file name and read the stand; fatal errors end the run.
 void ReadTreeList(Program& p);
+// Why the list could not be written so that it reads back: no records, or
+// a value past what its field and the reader's bounds hold. Empty when it can.
+std::string UnwritableTreeList(const Program& p);
 // Header (current year and age), site indices and every record.
 void WriteTreeList(const Program& p, std::ostream& out);
 
