@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "econ/econ.h"
+#include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "text/format.h"
 
@@ -55,6 +56,10 @@ void DirectoryListing(Program& p) {
   con.Say("");
   con.Ask("0Enter drive specifier (A,B,C,...):  ");
   std::string answer(TrimRight(con.ReadLine()));
+  if (HasControlCharacter(answer)) {
+    con.Say(" " + std::string(kControlMessage));
+    return;
+  }
   answer.erase(0, std::min(answer.find_first_not_of(' '), answer.size()));
   if (!answer.empty() && answer.back() == ':' && answer.size() == 2) answer.pop_back();
   bool drive = answer.size() <= 1;
@@ -92,6 +97,11 @@ std::string AskFileName(Program& p) {
     con.Say("");
     con.Ask("0Type tree list file name or \"D\" for directory and press <ENTER>:  ");
     std::string name = con.ReadLine().substr(0, 32);
+    if (HasControlCharacter(name)) {
+      con.Say(" " + std::string(kControlMessage));
+      Pause(con, " Press <ENTER> and try again:");
+      continue;
+    }
     std::string_view trimmed = TrimRight(name);
     if (trimmed.empty()) continue;
     if (trimmed == "D" || trimmed == "d") {
@@ -99,7 +109,13 @@ std::string AskFileName(Program& p) {
       continue;
     }
     std::error_code ec;
-    if (fs::exists(fs::path(std::string(trimmed)), ec)) return std::string(trimmed);
+    fs::path path{std::string(trimmed)};
+    if (std::string_view kind = NotAPlainFile(path); !kind.empty()) {
+      con.Say(" \"" + A(name, 32) + "\" IS " + std::string(kind) + ", NOT A TREE LIST FILE.");
+      Pause(con, " Press <ENTER> and try again:");
+      continue;
+    }
+    if (fs::exists(path, ec)) return std::string(trimmed);
     con.Say(" \"" + A(name, 32) + "\" not found.");
     Pause(con, " Press <ENTER> and try again:");
   }
@@ -340,13 +356,8 @@ void ReadTreeList(Program& p) {
   Console& con = p.con;
   std::string name = AskFileName(p);
   p.hdr.fileName = name;
-  std::error_code ec;
-  std::ifstream in;
-  int err = EISDIR;
-  if (fs::is_regular_file(name, ec)) {
-    in.open(name);
-    err = errno;
-  }
+  std::ifstream in(name);
+  int err = errno;
   if (!in.is_open()) {
     con.Say(" ERROR OPENING \"" + A(name, 32) + "\".  IOSTAT = " + I(err, 5) +
             ".  PROGRAM ENDS.");
