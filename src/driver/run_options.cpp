@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -33,7 +34,11 @@ void WriteRunOptionsFile(Program& p) {
   s += "\n" + I(o.userCount, 2) + "\n";
   for (float v : o.userLimit) s += F(v, 7, 1);
   s += "\n";
-  if (WriteFileAtomically(kFile, s) != 0) Missing(p);
+  if (int err = WriteFileAtomically(kFile, s); err != 0) {
+    p.con.Say(std::string(" Cannot rewrite \"") + kFile + "\": " + std::strerror(err) +
+              ".  Program ends.");
+    FatalStop(p.con);
+  }
 }
 
 std::string Trimmed(float v) { return std::string(TrimRight(NumberToText(v))); }
