@@ -29,6 +29,8 @@ class Sink {
   void Flush();
   bool attached() const { return out_ != nullptr; }
   void Attach(std::ostream* out) { out_ = out; }
+  // The next line starts a new page whatever its code.
+  void NewPageFirst() { pagePending_ = true; }
 
  private:
   void Begin(std::string_view ccText);
@@ -36,6 +38,7 @@ class Sink {
   bool printer_;
   bool atStart_ = true;  // cursor stands at the start of a line
   bool open_ = false;    // last line was left open
+  bool pagePending_ = false;
 };
 
 class Console {
@@ -43,7 +46,12 @@ class Console {
   // Answers are echoed to the screen when the keyboard is not a terminal.
   Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal);
 
-  void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
+  // `newPageFirst` when the printer already holds an earlier printout, so
+  // that this run's begins on a page of its own.
+  void AttachPrinter(std::ostream* printer, bool newPageFirst = false) {
+    printer_.Attach(printer);
+    if (newPageFirst) printer_.NewPageFirst();
+  }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }

@@ -29,6 +29,27 @@ TEST(Console, CarriageControlOnScreenAndPrinter) {
   EXPECT_EQ(f.printer.str(), "first\n\nsecond\n\fthird\n\nfourth\n");
 }
 
+// A printer file that holds an earlier printout: the run's first line, of
+// whatever code, starts a new page; the lines after it keep their codes.
+TEST(Console, FirstPrinterLineOnANewPageAfterAnEarlierPrintout) {
+  struct Case { const char* first; const char* printed; } cases[] = {
+      {" first", "\ffirst\nnext\n"},
+      {"0first", "\f\nfirst\nnext\n"},
+      {"1first", "\ffirst\nnext\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream screen, printer;
+    Console con(in, screen, false);
+    con.AttachPrinter(&printer, true);
+    con.Line(Dev::Screen, " on the screen");
+    con.Line(Dev::Printer, c.first);
+    con.Line(Dev::Printer, " next");
+    EXPECT_EQ(printer.str(), c.printed) << c.first;
+    EXPECT_EQ(screen.str(), "on the screen\n");
+  }
+}
+
 TEST(Console, AnOpenLineContinuesWithTheNextWriteItsFirstCharacterShown) {
   Fixture f("");
   f.con.Open(Dev::Screen, " A");

@@ -123,7 +123,8 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
     p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
     FatalStop(p.con);
   }
-  p.con.AttachPrinter(&printer);
+  std::error_code ec;
+  p.con.AttachPrinter(&printer, std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec);
 
   r.Skip3("the species list");
   ReadSpeciesLines(p, r);
