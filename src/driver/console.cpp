@@ -79,6 +79,9 @@ std::string Console::ReadLine() {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   screen_.AnswerTyped(line, echo_);
+  // Ended by the end of input instead of ENTER, the typed line is still open
+  // on a terminal: end it, so that nothing else is written after the answer.
+  if (keyboard_.eof() && !echo_) screen_.Raw("\n");
   return line;
 }
 

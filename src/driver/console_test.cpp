@@ -50,6 +50,27 @@ TEST(Console, FirstPrinterLineOnANewPageAfterAnEarlierPrintout) {
   }
 }
 
+// Text and then the end of input: the answer counts, its line is ended
+// before the next question, and the end message stands on a line of its own.
+TEST(Console, EndOfInputInTheMiddleOfATypedLine) {
+  struct Case { bool terminal; const char* shown; } cases[] = {
+      // The terminal itself shows what was typed.
+      {true, "Name:  \nNext:  \nEnd of keyboard input.  Program ends.\n"},
+      {false, "Name:  T3\nNext:  \nEnd of keyboard input.  Program ends.\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in("T3");
+    std::ostringstream screen;
+    Console con(in, screen, c.terminal);
+    con.Ask(" Name:  ");
+    EXPECT_EQ(con.ReadLine(), "T3");
+    con.Ask(" Next:  ");
+    EXPECT_THROW(con.ReadLine(), ProgramExit);
+    EXPECT_EQ(screen.str(), std::string(c.shown) + "Stop - Program terminated.\n")
+        << "terminal " << c.terminal;
+  }
+}
+
 TEST(Console, AnOpenLineContinuesWithTheNextWriteItsFirstCharacterShown) {
   Fixture f("");
   f.con.Open(Dev::Screen, " A");
