@@ -18,10 +18,17 @@ constexpr const char* kFile = "RUNOPT.DEF";
   FatalStop(p.con);
 }
 
-[[noreturn]] void BadLine(Program& p, int line, const std::string& what) {
+// `rule`, when given, goes on a line of its own, so that every line fits the screen.
+[[noreturn]] void BadLine(Program& p, int line, const std::string& what,
+                          const std::string& rule = "") {
   p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " + std::to_string(line) +
             ":");
-  p.con.Say(" " + what + ".  Program ends.");
+  if (rule.empty()) {
+    p.con.Say(" " + what + ".  Program ends.");
+  } else {
+    p.con.Say(" " + what + ";");
+    p.con.Say(" " + rule + ".  Program ends.");
+  }
   FatalStop(p.con);
 }
 
@@ -118,7 +125,8 @@ void ReadRunOptionsFile(Program& p) {
     for (int k = 0; k < 10; ++k)
       if (!Valid(*against, k, o.at(k)))
           BadLine(p, 1, std::string("option ") + static_cast<char>('A' + k) + columns(k) +
-                          " is " + std::to_string(o.at(k)) + "; it must be " + kRules[k].rule);
+                          " is " + std::to_string(o.at(k)),
+                std::string("it must be ") + kRules[k].rule);
   if (!ParseIntField(Columns(line[1], 1, 2), o.userCount) || o.userCount < 1 ||
       o.userCount > kMaxClasses)
     BadLine(p, 2, "the class count in columns 1-2 must be 1 to 5");
@@ -132,11 +140,11 @@ void ReadRunOptionsFile(Program& p) {
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     std::string found = " is \"" + text + "\"";
     if (!(v >= 0.0f && v <= kOpenClass))
-      BadLine(p, 3, field + found + "; it must be 0.0 to 10000.0");
+      BadLine(p, 3, field + found, "it must be 0.0 to 10000.0");
     if (k + 1 < o.userCount && !(v > lower && v < kOpenClass))
-      BadLine(p, 3, field + found + "; the limits in use must rise and stay below 10000.0");
+      BadLine(p, 3, field + found, "the limits in use must rise and stay below 10000.0");
     if (k + 1 == o.userCount && v != kOpenClass)
-      BadLine(p, 3, field + found + "; the last limit in use must be 10000.0");
+      BadLine(p, 3, field + found, "the last limit in use must be 10000.0");
     lower = v;
   }
 }

@@ -25,27 +25,27 @@ constexpr std::size_t kLine3 = 71 + 3;
 TEST(RunOptionsFile, ValuesOutsideTheMenuRulesEndTheRun) {
   struct Case { std::string text, message; } cases[] = {
       {With(kGood, 7, "     -1"),
-       "option B in columns 8-14 is -1; it must be 1 to 999 and not less than option A"},
+       "option B in columns 8-14 is -1;\nit must be 1 to 999 and not less than option A"},
       {With(kGood, 7, "      3"),
-       "option A in columns 1-7 is 5; it must be 1 to 10 and not more than option B"},
+       "option A in columns 1-7 is 5;\nit must be 1 to 10 and not more than option B"},
       {With(kGood, 7, "   1000"),
-       "option B in columns 8-14 is 1000; it must be 1 to 999 and not less than option A"},
-      {With(kGood, 14, "    100"), "option C in columns 15-21 is 100; it must be 0 to 99"},
-      {With(kGood, 14, "     -1"), "option C in columns 15-21 is -1; it must be 0 to 99"},
-      {With(kGood, 21, "      2"), "option D in columns 22-28 is 2; it must be 0 or 1"},
-      {With(kGood, 35, "     11"), "option F in columns 36-42 is 11; it must be 0 to 10"},
-      {With(kGood, 49, "      3"), "option H in columns 50-56 is 3; it must be 0 to 2"},
-      {With(kGood, 56, "      4"), "option I in columns 57-63 is 4; it must be 0 to 3"},
-      {With(kGood, 63, "      7"), "option J in columns 64-70 is 7; it must be 0 or 1"},
+       "option B in columns 8-14 is 1000;\nit must be 1 to 999 and not less than option A"},
+      {With(kGood, 14, "    100"), "option C in columns 15-21 is 100;\nit must be 0 to 99"},
+      {With(kGood, 14, "     -1"), "option C in columns 15-21 is -1;\nit must be 0 to 99"},
+      {With(kGood, 21, "      2"), "option D in columns 22-28 is 2;\nit must be 0 or 1"},
+      {With(kGood, 35, "     11"), "option F in columns 36-42 is 11;\nit must be 0 to 10"},
+      {With(kGood, 49, "      3"), "option H in columns 50-56 is 3;\nit must be 0 to 2"},
+      {With(kGood, 56, "      4"), "option I in columns 57-63 is 4;\nit must be 0 to 3"},
+      {With(kGood, 63, "      7"), "option J in columns 64-70 is 7;\nit must be 0 or 1"},
       {With(kGood, kLine3, "   1e30"),
-       "class limit 1 in columns 1-7 is \"1e30\"; it must be 0.0 to 10000.0"},
+       "class limit 1 in columns 1-7 is \"1e30\";\nit must be 0.0 to 10000.0"},
       {With(kGood, kLine3 + 7, "    4.0"),
-       "class limit 2 in columns 8-14 is \"4.0\"; the limits in use must rise and stay below "
+       "class limit 2 in columns 8-14 is \"4.0\";\nthe limits in use must rise and stay below "
        "10000.0"},
       {With(kGood, kLine3 + 14, " 9000.0"),
-       "class limit 3 in columns 15-21 is \"9000.0\"; the last limit in use must be 10000.0"},
+       "class limit 3 in columns 15-21 is \"9000.0\";\nthe last limit in use must be 10000.0"},
       {With(kGood, kLine3 + 28, "   -1.0"),
-       "class limit 5 in columns 29-35 is \"-1.0\"; it must be 0.0 to 10000.0"},
+       "class limit 5 in columns 29-35 is \"-1.0\";\nit must be 0.0 to 10000.0"},
   };
   for (const auto& c : cases) {
     Folder f;

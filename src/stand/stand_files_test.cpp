@@ -287,12 +287,12 @@ TEST(TreeListFile, FatalErrors) {
       {Swap(kTreeList, "    2020      40", "    2020   10000"),
        "LINE 1: AGE IN COLUMNS 33-40 IS \"   10000\", OUTSIDE 0 TO 9999."},
       {Swap(kTreeList, "  60  65", "  60 1000"),
-       "AT LINE 2:\nsite index 2 is \"1000\"; a site index must be 10 to 250, or 0 for none"},
-      {Swap(kTreeList, "  60  65", "  60 9.9"), "site index 2 is \"9.9\"; a site index"},
-      {Swap(kTreeList, "  60  65", "  60 -1000"), "site index 2 is \"-1000\"; a site index"},
+       "AT LINE 2:\nsite index 2 is \"1000\", not 10 to 250 or 0 for none"},
+      {Swap(kTreeList, "  60  65", "  60 9.9"), "site index 2 is \"9.9\", not 10 to 250"},
+      {Swap(kTreeList, "  60  65", "  60 -1000"), "site index 2 is \"-1000\", not 10 to 250"},
       // The second site-index line missing: record 1 would give group 17 a site index of 1.
       {Swap(kTreeList, "   0   0   0   0  70   0   0   0   0   0   0   0   0   0   0\n", ""),
-       "AT LINE 3:\nsite index 17 is \"1\"; a site index must be 10 to 250, or 0 for none."},
+       "AT LINE 3:\nsite index 17 is \"1\", not 10 to 250 or 0 for none."},
   };
   Files f;
   f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));

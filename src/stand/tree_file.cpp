@@ -41,7 +41,7 @@ constexpr Bounds kTpaBounds{0, 99999.9, "OUTSIDE 0.0 TO 99999.9"};
 constexpr Bounds kNone{-1e30, 1e30, ""};
 // Site indices in feet; below 0.0001 a group has none of its own.
 constexpr float kNoSite = 0.0001f, kSiteLow = 10.0f, kSiteHigh = 250.0f, kSiteLeast = -999.0f;
-const char* const kSiteRule = "a site index must be 10 to 250, or 0 for none";
+const char* const kSiteRule = "not 10 to 250 or 0 for none";
 
 bool Within(float v, const Bounds& b) { return v >= b.lo && v <= b.hi; }
 bool SiteWithin(float v) {
@@ -159,7 +159,7 @@ struct TreeFileReader {
           Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", not a number");
         // A missing line would otherwise turn record fields into site indices.
         if (!SiteWithin(site[got]))
-          Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\"; " + kSiteRule);
+          Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", " + kSiteRule);
         ++got;
       }
     }
