@@ -46,12 +46,7 @@ class Console {
   // Answers are echoed to the screen when the keyboard is not a terminal.
   Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal);
 
-  // `newPageFirst` when the printer already holds an earlier printout, so
-  // that this run's begins on a page of its own.
-  void AttachPrinter(std::ostream* printer, bool newPageFirst = false) {
-    printer_.Attach(printer);
-    if (newPageFirst) printer_.NewPageFirst();
-  }
+  void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
@@ -67,6 +62,9 @@ class Console {
   // Rows 1..25, columns 1..80, page 0..3: 0 done, 1 bad row or column, 2 bad page.
   int SetCursor(int row, int col, int page);
   void Flush();
+  // The printer already holds an earlier printout: this run's begins on a
+  // page of its own.
+  void PrinterNewPageFirst() { printer_.NewPageFirst(); }
 
  private:
   Sink& sink(Dev d) { return d == Dev::Screen ? screen_ : printer_; }

@@ -41,7 +41,8 @@ TEST(Console, FirstPrinterLineOnANewPageAfterAnEarlierPrintout) {
     std::istringstream in;
     std::ostringstream screen, printer;
     Console con(in, screen, false);
-    con.AttachPrinter(&printer, true);
+    con.AttachPrinter(&printer);
+    con.PrinterNewPageFirst();
     con.Line(Dev::Screen, " on the screen");
     con.Line(Dev::Printer, c.first);
     con.Line(Dev::Printer, " next");

@@ -123,8 +123,9 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
     p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
     FatalStop(p.con);
   }
+  p.con.AttachPrinter(&printer);
   std::error_code ec;
-  p.con.AttachPrinter(&printer, std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec);
+  if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
 
   r.Skip3("the species list");
   ReadSpeciesLines(p, r);
