@@ -27,6 +27,10 @@ void Sink::Begin(std::string_view ccText) {
   char cc = ccText.empty() ? ' ' : ccText[0];
   std::string_view text = ccText.empty() ? ccText : ccText.substr(1);
   if (cc != '+' && !atStart_) Raw("\n");
+  if (pagePending_ && out_) {
+    pagePending_ = false;
+    if (cc != '1') Raw("\f");
+  }
   if (cc == '0') Raw("\n");
   // A form feed would only move a modern terminal down a line.
   if (cc == '1' && printer_) Raw("\f");
@@ -85,6 +89,9 @@ std::string Console::ReadLine(Answer kind) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   screen_.AnswerTyped(line, echo_);
+  // Ended by the end of input instead of ENTER, the typed line is still open
+  // on a terminal: end it, so that nothing else is written after the answer.
+  if (keyboard_.eof() && !echo_) screen_.Raw("\n");
   return line;
 }
 

@@ -44,6 +44,8 @@ class Sink {
   void Attach(std::ostream* out) { out_ = out; }
   // The text of the line left open, for a line editor to redraw.
   const std::string& shown() const { return shown_; }
+  // The next line starts a new page whatever its code.
+  void NewPageFirst() { pagePending_ = true; }
 
  private:
   void Begin(std::string_view ccText);
@@ -52,6 +54,7 @@ class Sink {
   bool atStart_ = true;  // cursor stands at the start of a line
   bool open_ = false;    // last line was left open
   std::string shown_;    // text written on the current line
+  bool pagePending_ = false;
 };
 
 class Console {
@@ -79,6 +82,9 @@ class Console {
   // Rows 1..25, columns 1..80, page 0..3: 0 done, 1 bad row or column, 2 bad page.
   int SetCursor(int row, int col, int page);
   void Flush();
+  // The printer already holds an earlier printout: this run's begins on a
+  // page of its own.
+  void PrinterNewPageFirst() { printer_.NewPageFirst(); }
 
  private:
   Sink& sink(Dev d) { return d == Dev::Screen ? screen_ : printer_; }

@@ -29,6 +29,49 @@ TEST(Console, CarriageControlOnScreenAndPrinter) {
   EXPECT_EQ(f.printer.str(), "first\n\nsecond\n\fthird\n\nfourth\n");
 }
 
+// A printer file that holds an earlier printout: the run's first line, of
+// whatever code, starts a new page; the lines after it keep their codes.
+TEST(Console, FirstPrinterLineOnANewPageAfterAnEarlierPrintout) {
+  struct Case { const char* first; const char* printed; } cases[] = {
+      {" first", "\ffirst\nnext\n"},
+      {"0first", "\f\nfirst\nnext\n"},
+      {"1first", "\ffirst\nnext\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream screen, printer;
+    Console con(in, screen, false);
+    con.AttachPrinter(&printer);
+    con.PrinterNewPageFirst();
+    con.Line(Dev::Screen, " on the screen");
+    con.Line(Dev::Printer, c.first);
+    con.Line(Dev::Printer, " next");
+    EXPECT_EQ(printer.str(), c.printed) << c.first;
+    EXPECT_EQ(screen.str(), "on the screen\n");
+  }
+}
+
+// Text and then the end of input: the answer counts, its line is ended
+// before the next question, and the end message stands on a line of its own.
+TEST(Console, EndOfInputInTheMiddleOfATypedLine) {
+  struct Case { bool terminal; const char* shown; } cases[] = {
+      // The terminal itself shows what was typed.
+      {true, "Name:  \nNext:  \nEnd of keyboard input.  Program ends.\n"},
+      {false, "Name:  T3\nNext:  \nEnd of keyboard input.  Program ends.\n"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in("T3");
+    std::ostringstream screen;
+    Console con(in, screen, c.terminal);
+    con.Ask(" Name:  ");
+    EXPECT_EQ(con.ReadLine(), "T3");
+    con.Ask(" Next:  ");
+    EXPECT_THROW(con.ReadLine(), ProgramExit);
+    EXPECT_EQ(screen.str(), std::string(c.shown) + "Stop - Program terminated.\n")
+        << "terminal " << c.terminal;
+  }
+}
+
 TEST(Console, AnOpenLineContinuesWithTheNextWriteItsFirstCharacterShown) {
   Fixture f("");
   f.con.Open(Dev::Screen, " A");

@@ -5,6 +5,7 @@
 #include "driver/screens.h"
 #include "reports/reports.h"
 #include "stand/atomic_file.h"
+#include "stand/file_names.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
 
@@ -15,12 +16,33 @@ namespace {
 // kept and the user is asked for another name.
 void SaveTreeList(Program& p) {
   Console& con = p.con;
+  // Refused before a name is asked: a file the reader refuses is no save.
+  if (std::string why = UnwritableTreeList(p); !why.empty()) {
+    con.Say("");
+    con.Say(" THE TREE LIST CANNOT BE WRITTEN SO THAT IT READS BACK:");
+    con.Say(" " + why + ".");
+    Pause(con, " Press <ENTER> to continue:");
+    return;
+  }
   for (;;) {
     con.Say("");
     con.Ask(" Type a file name for the tree list & press <ENTER>:  ");
     std::string name = con.ReadLine(Answer::FileName).substr(0, 32);
+    if (HasControlCharacter(name)) {
+      con.Say(" " + std::string(kControlMessage));
+      continue;
+    }
     std::string path(TrimRight(name));
     if (path.empty()) continue;
+    if (IsProgramFile(path)) {
+      con.Say(" \"" + A(name, 32) + "\" IS ONE OF VANDO'S OWN FILES.");
+      con.Say(" A TREE LIST IS NOT WRITTEN OVER THE PRINTER, OPTION OR SPECIES FILES.");
+      continue;
+    }
+    if (std::string_view kind = NotAPlainFile(path); !kind.empty()) {
+      con.Say(" \"" + A(name, 32) + "\" IS " + std::string(kind) + ", NOT A FILE.");
+      continue;
+    }
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
       con.Say(" WARNING!! \"" + A(name, 32) + "\" ALREADY EXISTS.");

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -16,33 +18,18 @@ constexpr const char* kFile = "RUNOPT.DEF";
   FatalStop(p.con);
 }
 
-[[noreturn]] void BadLine(Program& p, int line, const std::string& what) {
+// `rule`, when given, goes on a line of its own, so that every line fits the screen.
+[[noreturn]] void BadLine(Program& p, int line, const std::string& what,
+                          const std::string& rule = "") {
   p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " + std::to_string(line) +
             ":");
-  p.con.Say(" " + what + ".  Program ends.");
-  FatalStop(p.con);
-}
-
-void ReadRunOptionsFile(Program& p) {
-  std::ifstream in(kFile);
-  if (!in) Missing(p);
-  std::string line[3];
-  for (int k = 0; k < 3; ++k) {
-    if (!std::getline(in, line[k])) BadLine(p, k + 1, "the file has fewer than 3 lines");
-    if (!line[k].empty() && line[k].back() == '\r') line[k].pop_back();
+  if (rule.empty()) {
+    p.con.Say(" " + what + ".  Program ends.");
+  } else {
+    p.con.Say(" " + what + ";");
+    p.con.Say(" " + rule + ".  Program ends.");
   }
-  RunOptions& o = p.opt;
-  for (int k = 0; k < 10; ++k)
-    if (!ParseIntField(Columns(line[0], 7 * k + 1, 7), o.at(k)))
-      BadLine(p, 1, std::string("option ") + static_cast<char>('A' + k) + " in columns " +
-                        std::to_string(7 * k + 1) + "-" + std::to_string(7 * k + 7) +
-                        " is not a whole number");
-  if (!ParseIntField(Columns(line[1], 1, 2), o.userCount) || o.userCount < 1 ||
-      o.userCount > kMaxClasses)
-    BadLine(p, 2, "the class count in columns 1-2 must be 1 to 5");
-  for (int k = 0; k < kMaxClasses; ++k)
-    if (!ParseRealField(Columns(line[2], 7 * k + 1, 7), 1, o.userLimit[k]))
-      BadLine(p, 3, "class limit " + std::to_string(k + 1) + " is not a number");
+  FatalStop(p.con);
 }
 
 void WriteRunOptionsFile(Program& p) {
@@ -54,7 +41,11 @@ void WriteRunOptionsFile(Program& p) {
   s += "\n" + I(o.userCount, 2) + "\n";
   for (float v : o.userLimit) s += F(v, 7, 1);
   s += "\n";
-  if (WriteFileAtomically(kFile, s) != 0) Missing(p);
+  if (int err = WriteFileAtomically(kFile, s); err != 0) {
+    p.con.Say(std::string(" Cannot rewrite \"") + kFile + "\": " + std::strerror(err) +
+              ".  Program ends.");
+    FatalStop(p.con);
+  }
 }
 
 std::string Trimmed(float v) { return std::string(TrimRight(NumberToText(v))); }
@@ -73,36 +64,88 @@ std::string UserClassText(const RunOptions& o) {
 struct OptionRule {
   const char* text;
   const char* message;  // lines separated by '\n'
+  const char* rule;     // for a bad value in the option file
 };
 
 const OptionRule kRules[10] = {
     {"Years in projection interval",
      "NUMBER OF YEARS IN PROJECTION CYCLE MUST BE BETWEEN 1 AND 10, AND LESS THAN THE NUMBER "
-     "OF YEARS IN A GROWTH CYCLE."},
+     "OF YEARS IN A GROWTH CYCLE.", "1 to 10 and not more than option B"},
     {"Years in growth cycle",
      "YEARS IN GROWTH CYCLE MUST BE GREATER THAN OR EQUAL TO THE NUMBER OF YEARS\n"
-     "IN A PROJECTION INTERVAL."},
+     "IN A PROJECTION INTERVAL.", "1 to 999 and not less than option A"},
     {"Number of cycles (for extra cycles add to this value)",
-     "NUMBER OF CYCLES MUST BE GREATER THAN OR EQUAL TO 0."},
-    {"Management: 0=off, 1=on", "MANAGEMENT SWITCH MUST BE 0 OR 1."},
-    {"Economic evaluation: 0=off, 1=on", "ECONOMIC SWITCH MUST BE 0 OR 1."},
-    {"Message level: 0=normal,other=debug", "THE MESSAGE LEVEL MUST BE 0 TO 10."},
+     "NUMBER OF CYCLES MUST BE GREATER THAN OR EQUAL TO 0.", "0 to 99"},
+    {"Management: 0=off, 1=on", "MANAGEMENT SWITCH MUST BE 0 OR 1.", "0 or 1"},
+    {"Economic evaluation: 0=off, 1=on", "ECONOMIC SWITCH MUST BE 0 OR 1.", "0 or 1"},
+    {"Message level: 0=normal,other=debug", "THE MESSAGE LEVEL MUST BE 0 TO 10.", "0 to 10"},
     {"0=Only screen is used, 1=printer is used",
-     "MUST BE 0 FOR SCREEN ONLY OR 1 FOR SCREEN AND PRINTER."},
-    {nullptr, "VOLUME OPTION MUST BE 0,1, OR 2."},
-    {"Diameter classes:", "DIAMETER CLASS OPTION MUST BE 0,1,2 OR 3."},
-    {"1=Immediately end the program", "MUST BE 0 TO CONTINUE OR 1 TO QUIT."},
+     "MUST BE 0 FOR SCREEN ONLY OR 1 FOR SCREEN AND PRINTER.", "0 or 1"},
+    {nullptr, "VOLUME OPTION MUST BE 0,1, OR 2.", "0 to 2"},
+    {"Diameter classes:", "DIAMETER CLASS OPTION MUST BE 0,1,2 OR 3.", "0 to 3"},
+    {"1=Immediately end the program", "MUST BE 0 TO CONTINUE OR 1 TO QUIT.", "0 or 1"},
 };
 
 bool Valid(const RunOptions& o, int k, int v) {
   switch (k) {
     case 0: return v >= 1 && v <= 10 && v <= o.B;
-    case 1: return v >= 1 && v >= o.A;
-    case 2: return v >= 0;
+    case 1: return v >= 1 && v >= o.A && v <= kMaxCycleYears;
+    case 2: return v >= 0 && v <= kMaxCycles;
     case 5: return v >= 0 && v <= 10;
     case 7: return v >= 0 && v <= 2;
     case 8: return v >= 0 && v <= 3;
     default: return v == 0 || v == 1;
+  }
+}
+
+// The file must hold what the menu could have stored: a hand-edited value
+// outside an option's rule would reach the growth cycle and the reports.
+void ReadRunOptionsFile(Program& p) {
+  std::ifstream in(kFile);
+  if (!in) Missing(p);
+  std::string line[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!std::getline(in, line[k])) BadLine(p, k + 1, "the file has fewer than 3 lines");
+    if (!line[k].empty() && line[k].back() == '\r') line[k].pop_back();
+  }
+  RunOptions& o = p.opt;
+  auto columns = [](int k) {
+    return " in columns " + std::to_string(7 * k + 1) + "-" + std::to_string(7 * k + 7);
+  };
+  for (int k = 0; k < 10; ++k)
+    if (!ParseIntField(Columns(line[0], 7 * k + 1, 7), o.at(k)))
+      BadLine(p, 1, std::string("option ") + static_cast<char>('A' + k) + columns(k) +
+                        " is not a whole number");
+  // Each value against its own range first, so that the bad one of A and B
+  // is named, then against each other.
+  RunOptions apart;
+  apart.A = 1;
+  apart.B = 10;
+  for (const RunOptions* against : {&apart, &o})
+    for (int k = 0; k < 10; ++k)
+      if (!Valid(*against, k, o.at(k)))
+          BadLine(p, 1, std::string("option ") + static_cast<char>('A' + k) + columns(k) +
+                          " is " + std::to_string(o.at(k)),
+                std::string("it must be ") + kRules[k].rule);
+  if (!ParseIntField(Columns(line[1], 1, 2), o.userCount) || o.userCount < 1 ||
+      o.userCount > kMaxClasses)
+    BadLine(p, 2, "the class count in columns 1-2 must be 1 to 5");
+  float lower = 0.0f;
+  for (int k = 0; k < kMaxClasses; ++k) {
+    float& v = o.userLimit[k];
+    std::string field = "class limit " + std::to_string(k + 1) + columns(k);
+    if (!ParseRealField(Columns(line[2], 7 * k + 1, 7), 1, v))
+      BadLine(p, 3, field + " is not a number");
+    std::string text = Columns(line[2], 7 * k + 1, 7);
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    std::string found = " is \"" + text + "\"";
+    if (!(v >= 0.0f && v <= kOpenClass))
+      BadLine(p, 3, field + found, "it must be 0.0 to 10000.0");
+    if (k + 1 < o.userCount && !(v > lower && v < kOpenClass))
+      BadLine(p, 3, field + found, "the limits in use must rise and stay below 10000.0");
+    if (k + 1 == o.userCount && v != kOpenClass)
+      BadLine(p, 3, field + found, "the last limit in use must be 10000.0");
+    lower = v;
   }
 }
 
@@ -158,6 +201,12 @@ void DefineUserClasses(Program& p) {
     v = std::trunc((v + 0.00001f) * 10.0f) / 10.0f;
     if (v <= lower) {
       con.Say(" DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.");
+      con.Say(" PLEASE REENTER THE UPPER LIMIT.");
+      continue;
+    }
+    // The open top class starts at 10000.0, and RUNOPT.DEF holds 7 columns.
+    if (!(v < kOpenClass)) {
+      con.Say(" DBH CLASS LIMITS MUST BE LESS THAN 10000.0.");
       con.Say(" PLEASE REENTER THE UPPER LIMIT.");
       continue;
     }
@@ -221,6 +270,10 @@ void RunOptionsMenu(Program& p) {
         con.Say("0" + msg.substr(0, nl));
         con.Say(" " + msg.substr(nl + 1));
       }
+      if (k == 1 && v > kMaxCycleYears)
+        con.Say(" YEARS IN GROWTH CYCLE MUST NOT BE MORE THAN" + I(kMaxCycleYears, 4) + ".");
+      if (k == 2 && v > kMaxCycles)
+        con.Say(" NUMBER OF CYCLES MUST NOT BE MORE THAN" + I(kMaxCycles, 3) + ".");
       Pause(con, " Press <ENTER> to continue:");
       continue;
     }

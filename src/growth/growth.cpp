@@ -45,12 +45,6 @@ class Line {
   std::size_t len_ = 0;
 };
 
-// Class index 1..50 of a diameter: one-inch classes, 49 inches and up in the last.
-int BagtrIndex(float dbh) {
-  float j = dbh + 1.0f;
-  if (j >= static_cast<float>(kBagtrSize)) return kBagtrSize;
-  return std::max(1, static_cast<int>(j));
-}
 
 void FormBagtr(const TreeList& t, Bagtr& BAGTR) {
   BAGTR.fill(0.0f);
@@ -182,7 +176,7 @@ void GrowTree(Program& p, const IntervalTerms& k, const StartTerms& start, int i
 // Newest BATOT into the recent-basal-area window, one slot per year.
 void ShiftWindow(StandState& st, int L) {
   auto& w = st.recentBA;
-  const int n = std::min(L, kWindow);
+  const int n = std::clamp(L, 0, kWindow);
   for (int j = kWindow; j >= n + 1; --j) w[j - 1] = w[j - 1 - n];
   for (int j = 1; j <= n; ++j) w[j - 1] = st.BATOT;
   float sum = 0.0f;
@@ -252,13 +246,22 @@ void RecordHistoryPoint(Program& p) {
 
 }  // namespace
 
+// Tested before the conversion to int, which a NaN or a huge value would
+// make undefined.
+int BagtrIndex(float dbh) {
+  const float j = dbh + 1.0f;
+  if (std::isnan(j) || j >= static_cast<float>(kBagtrSize)) return kBagtrSize;
+  if (j < 1.0f) return 1;
+  return static_cast<int>(j);
+}
+
 float BoundedExp(float x) { return std::exp(std::clamp(x, -88.0f, 88.0f)); }
 
 void GrowCycle(Program& p) {
-  // The options menu keeps A within 1..10; a hand-edited option file must
-  // not stop the cycle with a division by zero.
-  const int A = std::max(p.opt.A, 1);
-  const int B = p.opt.B;
+  // The menu and the option file keep A and B within their rules; held here
+  // too, so that no interval runs backwards or past the recent-BA window.
+  const int A = std::clamp(p.opt.A, 1, 10);
+  const int B = std::clamp(p.opt.B, 0, kMaxCycleYears);
   const int r = B % A;
   const int n = B / A + (r != 0 ? 1 : 0);
   p.Report(Line() << " Trees will be projected in " << I(n, 3) << " intervals for a total of "

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "stand/tree_file.h"
+#include "text/format.h"
 
 // Counts every allocation of the test binary, so that a test can show that
 // a growth cycle needs none.
@@ -725,6 +727,49 @@ TEST(GrowCycle, FullStandHistoryIsNotWrittenPast) {
   EXPECT_EQ(h.ba[kHistory - 1], lastBA);
   EXPECT_EQ(Count(rig->screen.str(), "\n" + note + "\n"), 1);
   EXPECT_LT(rig->screen.str().find(note), rig->screen.str().find("Projection for cycle 27"));
+}
+
+TEST(BagtrIndex, AnyFloatGivesAnIndexOf1To50) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { float dbh; int j; } cases[] = {
+      {0.0f, 1},    {0.5f, 1},   {0.999f, 1}, {1.0f, 2},     {48.99f, 49}, {49.0f, 50},
+      {1e30f, 50},  {inf, 50},   {std::nanf(""), 50},        {-0.5f, 1},   {-1e30f, 1},
+      {-inf, 1},    {-2.0f, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BagtrIndex(c.dbh), c.j) << c.dbh;
+}
+
+// Options the menu would refuse (from a hand-edited option file, say) are
+// held to their rules: the calendar never runs backwards, no interval
+// shifts the recent-BA window past its end, no mortality is negative.
+TEST(GrowCycle, OptionsOutsideTheirRulesDoNoHarm) {
+  struct Case { int A, B, years, intervals; } cases[] = {
+      {5, -1, 0, 0},
+      {0, 10, 10, 10},
+      {-3, 4, 4, 4},
+      {20, 10, 10, 1},
+      {10, 2147483647, kMaxCycleYears, 100},
+  };
+  for (const auto& c : cases) {
+    auto rig = MakeRig();
+    Program& p = rig->p;
+    p.opt.A = c.A;
+    p.opt.B = c.B;
+    rig->Add(gPlain, 10.0f, 100.0f);
+    rig->Settle();
+    const auto site = p.st.SITE;
+    GrowCycle(p);
+    std::string why = "A=" + std::to_string(c.A) + " B=" + std::to_string(c.B);
+    EXPECT_EQ(p.st.year, 2000 + c.years) << why;
+    EXPECT_EQ(p.st.age, 40 + c.years) << why;
+    EXPECT_EQ(p.st.SITE, site) << why;
+    EXPECT_LE(rig->Tree(1).TPA, 100.0f) << why;
+    EXPECT_GE(rig->Tree(1).TPA, 0.0f) << why;
+    EXPECT_GE(p.st.mortTPA[gPlain - 1][0], 0.0f) << why;
+    EXPECT_NE(rig->screen.str().find("Trees will be projected in " + I(c.intervals, 3)),
+              std::string::npos)
+        << why << "\n" << rig->screen.str().substr(0, 80);
+  }
 }
 
 TEST(GrowCycle, NeedsNoAllocation) {

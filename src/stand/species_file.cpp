@@ -124,6 +124,8 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
     FatalStop(p.con);
   }
   p.con.AttachPrinter(&printer);
+  std::error_code ec;
+  if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
 
   r.Skip3("the species list");
   ReadSpeciesLines(p, r);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -242,6 +243,10 @@ TEST(TreeListFile, WrittenFileReadsBackTheSameRecords) {
   EXPECT_EQ(back.p.st.year, 2030);
 }
 
+std::string Swap(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 TEST(TreeListFile, FatalErrors) {
   struct Case { std::string text, message; } cases[] = {
       {"", "ERROR READING TREE LIST HEADER.  IOSTAT=   -1.  PROGRAM ENDS."},
@@ -260,6 +265,34 @@ TEST(TreeListFile, FatalErrors) {
        "the site-index group in columns 41-48 must be 1 to 31, not 40"},
       {std::string(kTreeList).substr(0, 66) + "  60  x\n",
        "site index 2 is \"x\", not a number"},
+      // Values a list could not be written back with, or no stand has.
+      {Swap(kTreeList, "   8.0   0.0    40.0", "  1e30   0.0    40.0"),
+       "LINE 5: DBH IN COLUMNS 13-18 IS \"  1e30\", ABOVE 999.9.\n"
+       "ERROR READING DATA FOR TREE #   2.  IOSTAT=    2.  PROGRAM ENDS."},
+      {Swap(kTreeList, "   8.0   0.0    40.0", "1000.0   0.0    40.0"),
+       "LINE 5: DBH IN COLUMNS 13-18 IS \"1000.0\", ABOVE 999.9."},
+      {Swap(kTreeList, "   8.0   0.0    40.0", "   8.0  1e30    40.0"),
+       "LINE 5: CROWN RATIO IN COLUMNS 19-24 IS \"  1e30\", ABOVE 10.0."},
+      {Swap(kTreeList, "   8.0   0.0    40.0", "   8.0  10.1    40.0"),
+       "LINE 5: CROWN RATIO IN COLUMNS 19-24 IS \"  10.1\", ABOVE 10.0."},
+      {Swap(kTreeList, "   8.0   0.0    40.0", "   8.0   0.0    1e30"),
+       "LINE 5: TREES/AC IN COLUMNS 25-32 IS \"    1e30\", OUTSIDE 0.0 TO 99999.9."},
+      {Swap(kTreeList, "   8.0   0.0    40.0", "   8.0   0.0   -40.0"),
+       "LINE 5: TREES/AC IN COLUMNS 25-32 IS \"   -40.0\", OUTSIDE 0.0 TO 99999.9."},
+      {Swap(kTreeList, "    2020      40", "  100000      40"),
+       "LINE 1: YEAR IN COLUMNS 25-32 IS \"  100000\", OUTSIDE 0 TO 99999.\n"
+       "ERROR READING TREE LIST HEADER.  IOSTAT=    2.  PROGRAM ENDS."},
+      {Swap(kTreeList, "    2020      40", "      -1      40"),
+       "LINE 1: YEAR IN COLUMNS 25-32 IS \"      -1\", OUTSIDE 0 TO 99999."},
+      {Swap(kTreeList, "    2020      40", "    2020   10000"),
+       "LINE 1: AGE IN COLUMNS 33-40 IS \"   10000\", OUTSIDE 0 TO 9999."},
+      {Swap(kTreeList, "  60  65", "  60 1000"),
+       "AT LINE 2:\nsite index 2 is \"1000\", not 10 to 250 or 0 for none"},
+      {Swap(kTreeList, "  60  65", "  60 9.9"), "site index 2 is \"9.9\", not 10 to 250"},
+      {Swap(kTreeList, "  60  65", "  60 -1000"), "site index 2 is \"-1000\", not 10 to 250"},
+      // The second site-index line missing: record 1 would give group 17 a site index of 1.
+      {Swap(kTreeList, "   0   0   0   0  70   0   0   0   0   0   0   0   0   0   0\n", ""),
+       "AT LINE 3:\nsite index 17 is \"1\", not 10 to 250 or 0 for none."},
   };
   Files f;
   f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
@@ -269,6 +302,73 @@ TEST(TreeListFile, FatalErrors) {
     std::istringstream in(c.text);
     EXPECT_THROW(ReadTreeListStream(r.p, in, false), ProgramExit);
     EXPECT_NE(r.screen.str().find(c.message), std::string::npos) << r.screen.str();
+  }
+}
+
+// The widest values the reader takes are written back in their fields and
+// read again to the same file.
+TEST(TreeListFile, ValuesAtTheirBoundsAreWrittenAndReadBack) {
+  const std::string edge =
+      "TEST PROPERTY   STAND A    99999    9999      21       0       3\n"
+      "  10 250   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+      "   0   0   0   0 250   0   0   0   0   0   0   0   0   0   0\n"
+      "   1  21 101 999.9  10.0 99999.9   1  20\n"
+      "   2  22 102   0.1   9.5     0.0   3  30\n"
+      "   3  21 101  12.0   4.0     0.1   2  40\n";
+  Files f;
+  f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
+  Session r;
+  LoadSpeciesTable(r.p, f.dir, r.printer);
+  std::istringstream in(edge);
+  EXPECT_NO_THROW(ReadTreeListStream(r.p, in, false)) << r.screen.str();
+  EXPECT_EQ(UnwritableTreeList(r.p), "");
+  std::ostringstream out;
+  WriteTreeList(r.p, out);
+  std::string site250;
+  for (int g = 0; g < 14; ++g) site250 += " 250";
+  // Groups without a site index of their own took the site-index group's.
+  EXPECT_EQ(out.str(),
+            "TEST PROPERTY   STAND A    99999    9999      21       0       3\n"
+            "  10 250" + site250 + "\n" +
+            " 250" + site250 + "\n"
+            "   1  21 101 999.9  10.0 99999.9   1  20\n"
+            "   2  22 102   0.1   9.5     0.0   3  30\n"
+            "   3  21 101  12.0   4.0     0.1   2  40\n");
+  Session back;
+  LoadSpeciesTable(back.p, f.dir, back.printer);
+  std::istringstream again(out.str());
+  ReadTreeListStream(back.p, again, false);
+  std::ostringstream twice;
+  WriteTreeList(back.p, twice);
+  EXPECT_EQ(twice.str(), out.str());
+}
+
+// What the save refuses: a list the reader would refuse, or one with no records.
+TEST(TreeListFile, UnwritableListsAreNamed) {
+  struct Case { const char* why; void (*spoil)(Program&); } cases[] = {
+      {"IT HAS NO RECORDS", [](Program& p) { p.trees.NUMTRS = 0; }},
+      {"YEAR 100000 IS OUTSIDE 0 TO 99999", [](Program& p) { p.st.year = 100000; }},
+      {"AGE -1 IS OUTSIDE 0 TO 9999", [](Program& p) { p.st.age = -1; }},
+      {"SITE INDEX OF GROUP 3 IS 1000, NOT 10 TO 250 OR 0 FOR NONE",
+       [](Program& p) { p.st.SITE[2] = 1000.0f; }},
+      {"RECORD 2: DBH 999.96 IS ABOVE 999.9", [](Program& p) { p.trees.at(2).DBH = 999.96f; }},
+      {"RECORD 2: DBH nan IS ABOVE 999.9", [](Program& p) { p.trees.at(2).DBH = std::nanf(""); }},
+      {"RECORD 3: CROWN RATIO 1e+30 IS ABOVE 10.0", [](Program& p) { p.trees.at(3).CR = 1e30f; }},
+      {"RECORD 1: TREES/AC 1e+30 IS OUTSIDE 0.0 TO 99999.9",
+       [](Program& p) { p.trees.at(1).TPA = 1e30f; }},
+      {"RECORD 6: SEQ 10000 IS TOO WIDE FOR ITS 4 COLUMNS",
+       [](Program& p) { p.trees.at(6).SEQ = 10000; }},
+  };
+  Files f;
+  f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
+  for (const auto& c : cases) {
+    Session r;
+    LoadSpeciesTable(r.p, f.dir, r.printer);
+    std::istringstream in(kTreeList);
+    ReadTreeListStream(r.p, in, false);
+    ASSERT_EQ(UnwritableTreeList(r.p), "");
+    c.spoil(r.p);
+    EXPECT_EQ(UnwritableTreeList(r.p), c.why);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "econ/econ.h"
+#include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "text/format.h"
 
@@ -22,6 +24,29 @@ namespace {
 // not convert.
 constexpr int kEndOfFile = -1;
 constexpr int kBadField = 1;
+constexpr int kOutOfBounds = 2;
+
+// What a value must keep to be written in its field and read again:
+// generous, but no stand a forester measures lies outside.
+struct Bounds {
+  float lo, hi;  // as the reals are held, so that 999.9 is within 999.9
+  const char* text;  // for the message
+};
+constexpr Bounds kYearBounds{0, 99999, "OUTSIDE 0 TO 99999"};
+constexpr Bounds kAgeBounds{0, 9999, "OUTSIDE 0 TO 9999"};
+// A DBH or crown ratio of 0 or less is replaced on reading, so only the top is held.
+constexpr Bounds kDbhBounds{-1e30, 999.9, "ABOVE 999.9"};
+constexpr Bounds kCrownBounds{-1e30, 10.0, "ABOVE 10.0"};
+constexpr Bounds kTpaBounds{0, 99999.9, "OUTSIDE 0.0 TO 99999.9"};
+constexpr Bounds kNone{-1e30, 1e30, ""};
+// Site indices in feet; below 0.0001 a group has none of its own.
+constexpr float kNoSite = 0.0001f, kSiteLow = 10.0f, kSiteHigh = 250.0f, kSiteLeast = -999.0f;
+const char* const kSiteRule = "not 10 to 250 or 0 for none";
+
+bool Within(float v, const Bounds& b) { return v >= b.lo && v <= b.hi; }
+bool SiteWithin(float v) {
+  return v < kNoSite ? v >= kSiteLeast : v >= kSiteLow && v <= kSiteHigh;
+}
 
 // Five names to a line; names that fit the old 8.3 pattern keep its
 // 12-column slot, longer ones are shown whole so they can be typed back.
@@ -31,6 +56,10 @@ void DirectoryListing(Program& p) {
   con.Say("");
   con.Ask("0Enter drive specifier (A,B,C,...):  ");
   std::string answer(TrimRight(con.ReadLine()));
+  if (HasControlCharacter(answer)) {
+    con.Say(" " + std::string(kControlMessage));
+    return;
+  }
   answer.erase(0, std::min(answer.find_first_not_of(' '), answer.size()));
   if (!answer.empty() && answer.back() == ':' && answer.size() == 2) answer.pop_back();
   bool drive = answer.size() <= 1;
@@ -68,6 +97,11 @@ std::string AskFileName(Program& p) {
     con.Say("");
     con.Ask("0Type tree list file name or \"D\" for directory and press <ENTER>:  ");
     std::string name = con.ReadLine(Answer::FileName).substr(0, 32);
+    if (HasControlCharacter(name)) {
+      con.Say(" " + std::string(kControlMessage));
+      Pause(con, " Press <ENTER> and try again:");
+      continue;
+    }
     std::string_view trimmed = TrimRight(name);
     if (trimmed.empty()) continue;
     if (trimmed == "D" || trimmed == "d") {
@@ -75,7 +109,13 @@ std::string AskFileName(Program& p) {
       continue;
     }
     std::error_code ec;
-    if (fs::exists(fs::path(std::string(trimmed)), ec)) return std::string(trimmed);
+    fs::path path{std::string(trimmed)};
+    if (std::string_view kind = NotAPlainFile(path); !kind.empty()) {
+      con.Say(" \"" + A(name, 32) + "\" IS " + std::string(kind) + ", NOT A TREE LIST FILE.");
+      Pause(con, " Press <ENTER> and try again:");
+      continue;
+    }
+    if (fs::exists(path, ec)) return std::string(trimmed);
     con.Say(" \"" + A(name, 32) + "\" not found.");
     Pause(con, " Press <ENTER> and try again:");
   }
@@ -117,6 +157,9 @@ struct TreeFileReader {
       while (got < kGroups && words >> w) {
         if (!ParseRealField(w, 0, site[got]))
           Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", not a number");
+        // A missing line would otherwise turn record fields into site indices.
+        if (!SiteWithin(site[got]))
+          Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", " + kSiteRule);
         ++got;
       }
     }
@@ -129,14 +172,20 @@ struct Field {
   int col, width;
   int* asInt;      // integer field, or
   float* asReal;   // real field with one implied decimal
+  Bounds bounds = kNone;
+  int status = 0;  // why it was refused: kBadField or kOutOfBounds
 };
 
-// The first field that does not convert, if any.
+// The first field that does not convert or leaves its bounds, if any.
 std::optional<Field> BadField(const std::string& line, std::initializer_list<Field> fields) {
-  for (const Field& f : fields) {
+  for (Field f : fields) {
     std::string text = Columns(line, f.col, f.width);
     bool ok = f.asInt ? ParseIntField(text, *f.asInt) : ParseRealField(text, 1, *f.asReal);
-    if (!ok) return f;
+    f.status = !ok                                                     ? kBadField
+               : !Within(f.asInt ? static_cast<float>(*f.asInt) : *f.asReal, f.bounds)
+                   ? kOutOfBounds
+                                                                   : 0;
+    if (f.status != 0) return f;
   }
   return std::nullopt;
 }
@@ -146,14 +195,15 @@ void TellBadField(Program& p, const std::string& file, int lineNo, const std::st
                   const Field& f) {
   p.con.Say(" \"" + file + "\" LINE " + std::to_string(lineNo) + ": " + f.name +
             " IN COLUMNS " + std::to_string(f.col) + "-" + std::to_string(f.col + f.width - 1) +
-            " IS \"" + Columns(line, f.col, f.width) + "\", NOT A NUMBER.");
+            " IS \"" + Columns(line, f.col, f.width) + "\", " +
+            (f.status == kBadField ? "NOT A NUMBER" : f.bounds.text) + ".");
 }
 
 std::optional<Field> ParseHeader(const std::string& line, StandHeader& h, int& numtrs) {
   h.property = Columns(line, 1, 16);
   h.stand = Columns(line, 17, 8);
-  return BadField(line, {{"YEAR", 25, 8, &h.year, nullptr},
-                         {"AGE", 33, 8, &h.age, nullptr},
+  return BadField(line, {{"YEAR", 25, 8, &h.year, nullptr, kYearBounds},
+                         {"AGE", 33, 8, &h.age, nullptr, kAgeBounds},
                          {"SITE-INDEX GROUP", 41, 8, &h.siteGroup, nullptr},
                          {"PLANTATION FLAG", 49, 8, &h.plantation, nullptr},
                          {"NUMTRS", 57, 8, &numtrs, nullptr}});
@@ -162,9 +212,9 @@ std::optional<Field> ParseHeader(const std::string& line, StandHeader& h, int& n
 std::optional<Field> ParseRecord(const std::string& line, TreeRecord& r) {
   return BadField(line, {{"SEQ", 1, 4, &r.SEQ, nullptr},
                          {"KELD", 9, 4, &r.KELD, nullptr},
-                         {"DBH", 13, 6, nullptr, &r.DBH},
-                         {"CROWN RATIO", 19, 6, nullptr, &r.CR},
-                         {"TREES/AC", 25, 8, nullptr, &r.TPA},
+                         {"DBH", 13, 6, nullptr, &r.DBH, kDbhBounds},
+                         {"CROWN RATIO", 19, 6, nullptr, &r.CR, kCrownBounds},
+                         {"TREES/AC", 25, 8, nullptr, &r.TPA, kTpaBounds},
                          {"STATUS", 33, 4, &r.STAT, nullptr},
                          {"CLASS", 37, 4, &r.CLAS, nullptr}});
 }
@@ -220,7 +270,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
   std::string header;
   if (r.Next(header)) {
     bad = ParseHeader(header, h, numtrs);
-    status = bad ? kBadField : 0;
+    status = bad ? bad->status : 0;
   }
   std::array<float, kGroups> site{};
   if (status != kEndOfFile) r.SiteIndices(site);
@@ -260,7 +310,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
               ".  PROGRAM ENDS.");
     if (std::optional<Field> f = ParseRecord(line, rec)) {
       TellBadField(p, r.name, r.lineNo, line, *f);
-      r.Fatal("ERROR READING DATA FOR TREE #" + I(i, 4) + ".  IOSTAT=" + I(kBadField, 5) +
+      r.Fatal("ERROR READING DATA FOR TREE #" + I(i, 4) + ".  IOSTAT=" + I(f->status, 5) +
               ".  PROGRAM ENDS.");
     }
     rec.GRP = GroupOfKeld(p.sp, rec.KELD);
@@ -310,13 +360,8 @@ void ReadTreeList(Program& p) {
   Console& con = p.con;
   std::string name = AskFileName(p);
   p.hdr.fileName = name;
-  std::error_code ec;
-  std::ifstream in;
-  int err = EISDIR;
-  if (fs::is_regular_file(name, ec)) {
-    in.open(name);
-    err = errno;
-  }
+  std::ifstream in(name);
+  int err = errno;
   if (!in.is_open()) {
     con.Say(" ERROR OPENING \"" + A(name, 32) + "\".  IOSTAT = " + I(err, 5) +
             ".  PROGRAM ENDS.");
@@ -338,6 +383,56 @@ void ReadTreeList(Program& p) {
   con.Say("0Do you want to see the tree list? (Y/N) ");
   bool display = AskLetter(con, "YN") == 'Y';
   ReadTreeListStream(p, in, display);
+}
+
+namespace {
+
+std::string Shown(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// As the writer formats it and the reader takes it back.
+bool IntFits(long long v, int width, const Bounds& b) {
+  int back;
+  return ParseIntField(I(v, width), back) && Within(static_cast<float>(back), b);
+}
+bool RealFits(float v, int width, const Bounds& b) {
+  float back;
+  return ParseRealField(F(v, width, 1), 1, back) && Within(back, b);
+}
+
+}  // namespace
+
+std::string UnwritableTreeList(const Program& p) {
+  const TreeList& t = p.trees;
+  if (t.NUMTRS < 1) return "IT HAS NO RECORDS";
+  if (!IntFits(p.st.year, 8, kYearBounds))
+    return "YEAR " + Shown(p.st.year) + " IS " + kYearBounds.text;
+  if (!IntFits(p.st.age, 8, kAgeBounds))
+    return "AGE " + Shown(p.st.age) + " IS " + kAgeBounds.text;
+  for (int g = 1; g <= kGroups; ++g) {
+    int back;
+    if (!ParseIntField(Ir(p.st.SITE[g - 1], 4), back) || !SiteWithin(static_cast<float>(back)))
+      return "SITE INDEX OF GROUP " + std::to_string(g) + " IS " + Shown(p.st.SITE[g - 1]) +
+             ", NOT 10 TO 250 OR 0 FOR NONE";
+  }
+  const Bounds kFour{-999, 9999, "TOO WIDE FOR ITS 4 COLUMNS"};
+  for (int i = 1; i <= t.NUMTRS; ++i) {
+    const TreeRecord& r = t.at(i);
+    const std::string rec = "RECORD " + std::to_string(i) + ": ";
+    const struct { const char* name; float v; int width; Bounds b; } reals[] = {
+        {"DBH", r.DBH, 6, kDbhBounds}, {"CROWN RATIO", r.CR, 6, kCrownBounds},
+        {"TREES/AC", r.TPA, 8, kTpaBounds}};
+    for (const auto& f : reals)
+      if (!RealFits(f.v, f.width, f.b)) return rec + f.name + " " + Shown(f.v) + " IS " + f.b.text;
+    const struct { const char* name; int v; } ints[] = {
+        {"SEQ", r.SEQ}, {"GROUP", r.GRP}, {"KELD", r.KELD}, {"STATUS", r.STAT}, {"CLASS", r.CLAS}};
+    for (const auto& f : ints)
+      if (!IntFits(f.v, 4, kFour)) return rec + f.name + " " + Shown(f.v) + " IS " + kFour.text;
+  }
+  return "";
 }
 
 void WriteTreeList(const Program& p, std::ostream& out) {

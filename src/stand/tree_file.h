@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "stand/records.h"
 
@@ -19,6 +20,9 @@ void CompleteCrown(const SpeciesTable& sp, TreeRecord& r, float basalArea);
 void ReadTreeListStream(Program& p, std::istream& in, bool display);
 // Ask for a file name and read the stand; fatal errors end the run.
 void ReadTreeList(Program& p);
+// Why the list could not be written so that it reads back: no records, or
+// a value past what its field and the reader's bounds hold. Empty when it can.
+std::string UnwritableTreeList(const Program& p);
 // Header (current year and age), site indices and every record.
 void WriteTreeList(const Program& p, std::ostream& out);
 

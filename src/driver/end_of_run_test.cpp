@@ -1,0 +1,55 @@
+// Saving the tree list at the end of a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/screens.h"
+#include "driver/test_folder.h"
+
+namespace vando {
+namespace {
+
+// One live record of a stand read from a file, as the reader leaves it.
+void OneRecord(Program& p) {
+  p.hdr.property = "PROPERTY";
+  p.hdr.stand = "STAND";
+  p.hdr.siteGroup = 1;
+  p.st.year = 2020;
+  p.st.age = 40;
+  p.st.SITE.fill(60.0f);
+  p.trees.NUMTRS = 1;
+  TreeRecord& r = p.trees.at(1);
+  r.SEQ = 1;
+  r.GRP = 1;
+  r.KELD = 101;
+  r.STAT = kLive;
+  r.CLAS = 20;
+  r.DBH = 10.0f;
+  r.CR = 4.0f;
+  r.TPA = 50.0f;
+}
+
+// The save is refused before a name is asked, and nothing is written.
+TEST(SaveTreeList, ListsThatCouldNotBeReadBackAreNotWritten) {
+  struct Case { void (*spoil)(Program&); const char* why; } cases[] = {
+      {[](Program& p) { p.trees.NUMTRS = 0; }, "IT HAS NO RECORDS."},
+      {[](Program& p) { p.trees.at(1).DBH = 12345.0f; }, "RECORD 1: DBH 12345 IS ABOVE 999.9."},
+  };
+  for (const auto& c : cases) {
+    TestFolder f;
+    TestSession s("1\n\n2\n\n\n\n\n");  // the summary pauses
+    OneRecord(s.p);
+    c.spoil(s.p);
+    EXPECT_NO_THROW(EndOfRunMenu(s.p)) << s.screen.str();
+    const std::string screen = s.screen.str();
+    EXPECT_NE(screen.find("\n\nTHE TREE LIST CANNOT BE WRITTEN SO THAT IT READS BACK:\n" +
+                          std::string(c.why) + "\nPress <ENTER> to continue:"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Type a file name"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(f.dir));
+  }
+}
+
+}  // namespace
+}  // namespace vando
