@@ -349,6 +349,24 @@ TEST(RowThin, StopsAtTheCapacity) {
   }
 }
 
+TEST(RowThin, AWholeCutReadsOneHundredPercent) {
+  // 1 cuts all; 1.0004 cuts 99.96 percent, which rounds to 100.0 as well.
+  for (const char* v : {"1", "1.0004"}) {
+    SCOPED_TRACE(v);
+    Rig r(std::string("I\n") + v + "\n\n\n");
+    Species(r);
+    for (int i = 1; i <= 3; ++i) r.Add(i, 802, 10.0f, 8, 1, 20);
+    r.p.st.BATOT = 4.3632f * 3;
+    r.p.st.totalTPA = 24.0f;
+    EXPECT_FALSE(ManagementMenu(r.p));
+    EXPECT_NE(r.out.str().find("\n100.0 percent of the stand will be cut regardless of species.\n"),
+              std::string::npos);
+    EXPECT_EQ(r.p.st.log.line[0], A(" Remove 100.0 percent of the stand in 2000", 77));
+    EXPECT_EQ(r.p.trees.NUMTRS, 6);
+    EXPECT_NEAR(r.p.trees.at(4).TPA, std::string(v) == "1" ? 8.0f : 8.0f / 1.0004f, 1e-5f);
+  }
+}
+
 TEST(ListTrees, PausesAfterEveryFifteenRowsButTheLast) {
   for (auto [records, pauses] : {std::pair{31, 2}, {30, 1}, {15, 0}}) {
     SCOPED_TRACE(records);
