@@ -224,6 +224,27 @@ TEST(Thinning, CutsToTheTargets) {
   }
 }
 
+TEST(Thinning, SetsThePrinterPageApartAgainBeforeTheCriticalValues) {
+  // Three empty lines before the header and three more, after the dialogue,
+  // before the "after one empty line" of the critical values.
+  const std::pair<const char*, const char*> cases[] = {
+      {"B\nA\n\n\n80\n\n\n\n", "========== Thin In Year  2000."},
+      {"C\n2\nA\n\n\n20\n\n", "========== Diameter class thin in year 2000."},
+  };
+  for (const auto& [keys, first] : cases) {
+    SCOPED_TRACE(keys);
+    Rig r(std::string(keys) + std::string(10, '\n'));
+    Stand100(r);
+    r.p.opt.G = 1;
+    r.p.opt.I = 1;
+    r.Classes({5.0f, 11.0f, kOpenClass});
+    EXPECT_FALSE(ManagementMenu(r.p));
+    const std::string header = keys[0] == 'B' ? "Thin." : "Thin by diameter class.";
+    EXPECT_EQ(r.prn.str().rfind("\n\n\n ***  Management Action:  " + header + "\n\n\n\n\n\n" + first, 0),
+              0u);
+  }
+}
+
 // An entry recorded in 1990, before the rig's year 2000.
 void EarlierEntry(Rig& r) {
   ManagementLog& log = r.p.st.log;
@@ -346,6 +367,24 @@ TEST(RowThin, StopsAtTheCapacity) {
       EXPECT_FLOAT_EQ(r.p.trees.at(c.records + 1).TPA, 8.0f * share);
       EXPECT_FLOAT_EQ(r.p.trees.at(2).TPA, c.records == 3 ? 6.0f : 8.0f);
     }
+  }
+}
+
+TEST(RowThin, AWholeCutReadsOneHundredPercent) {
+  // 1 cuts all; 1.0004 cuts 99.96 percent, which rounds to 100.0 as well.
+  for (const char* v : {"1", "1.0004"}) {
+    SCOPED_TRACE(v);
+    Rig r(std::string("I\n") + v + "\n\n\n");
+    Species(r);
+    for (int i = 1; i <= 3; ++i) r.Add(i, 802, 10.0f, 8, 1, 20);
+    r.p.st.BATOT = 4.3632f * 3;
+    r.p.st.totalTPA = 24.0f;
+    EXPECT_FALSE(ManagementMenu(r.p));
+    EXPECT_NE(r.out.str().find("\n100.0 percent of the stand will be cut regardless of species.\n"),
+              std::string::npos);
+    EXPECT_EQ(r.p.st.log.line[0], A(" Remove 100.0 percent of the stand in 2000", 77));
+    EXPECT_EQ(r.p.trees.NUMTRS, 6);
+    EXPECT_NEAR(r.p.trees.at(4).TPA, std::string(v) == "1" ? 8.0f : 8.0f / 1.0004f, 1e-5f);
   }
 }
 

@@ -237,7 +237,10 @@ void RowThin(Pass& s) {
     return WithdrawnEnd(s);
   }
   const float share = v > 1.0f ? 1.0f / v : v;
-  const std::string percent = F(share * 100.0f, 4, 1);
+  // A whole cut (1.0, or a value within rounding of it) reads 100.0, one
+  // column wider than the field; the field would show only asterisks.
+  std::string percent = F(share * 100.0f, 4, 1);
+  if (percent.front() == '*') percent = F(share * 100.0f, 5, 1);
   p.Report("0========== Row thinning.");
   p.Report(" " + percent + " percent of the stand will be cut regardless of species.");
   p.Report("");
