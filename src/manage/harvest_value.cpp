@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "econ/econ.h"
+#include "manage/actions.h"
 #include "manage/manage.h"
 #include "reports/reports.h"
 #include "text/format.h"
@@ -26,8 +27,7 @@ void ValueLines(Program& p, const GroupValue& v) {
 
 void ValueHarvest(Program& p) {
   EconSettings& e = p.econ;
-  p.Report("  ***  Management Action:  Value After Management.");
-  p.Report("");
+  ActionHeader(p, "Value After Management.");
   GroupValue cut, residual;
   for (int i = 1; i <= p.trees.NUMTRS; ++i) {
     p.trees.Load(i);
