@@ -162,6 +162,8 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
   r.Skip3("the introduction");
 
   p.marks = RunMarks{};
+  // Harvests are valued at these until ECON.DEF is first read.
+  p.econ.stumpage = sp.stumpage;
   p.econ.priceCount = 0;
 }
 
