@@ -18,6 +18,9 @@ struct Pass {
   int year() const { return p.st.year; }
 };
 
+// The printer when option G is on, after three empty lines there to set the
+// action's report lines apart; otherwise the screen.
+void ChooseReportDevice(Pass& s);
 // " ***  Management Action:  {name}" and an empty line, screen and printer.
 void ActionHeader(Program& p, std::string_view name);
 // The description goes into the reserved log entry, then the closing step.

@@ -70,6 +70,12 @@ bool LogFull(Program& p) {
 
 void PauseToContinue(Program& p) { Pause(p.con, " Press <ENTER> to continue:"); }
 
+void ChooseReportDevice(Pass& s) {
+  if (s.p.opt.G != 0)
+    for (int i = 0; i < 3; ++i) s.p.con.Line(Dev::Printer, "");
+  s.dev = s.p.opt.G != 0 ? Dev::Printer : Dev::Screen;
+}
+
 void ActionHeader(Program& p, std::string_view name) {
   p.Report("  ***  Management Action:  " + std::string(name));
   p.Report("");
@@ -108,9 +114,8 @@ bool ManagementMenu(Program& p) {
   const MenuEntry& e = kMenu[LetterPos(kLetters, letter) - 1];
   con.ClearScreen();
   con.Say("1");
-  Pass s{p, p.opt.G != 0 ? Dev::Printer : Dev::Screen};
-  if (p.opt.G != 0)
-    for (int i = 0; i < 3; ++i) con.Line(Dev::Printer, "");
+  Pass s{p, Dev::Screen};
+  ChooseReportDevice(s);
   if (e.recorded) {
     if (LogFull(p)) return false;
     Reserve(p);

@@ -224,6 +224,27 @@ TEST(Thinning, CutsToTheTargets) {
   }
 }
 
+TEST(Thinning, SetsThePrinterPageApartAgainBeforeTheCriticalValues) {
+  // Three empty lines before the header and three more, after the dialogue,
+  // before the "after one empty line" of the critical values.
+  const std::pair<const char*, const char*> cases[] = {
+      {"B\nA\n\n\n80\n\n\n\n", "========== Thin In Year  2000."},
+      {"C\n2\nA\n\n\n20\n\n", "========== Diameter class thin in year 2000."},
+  };
+  for (const auto& [keys, first] : cases) {
+    SCOPED_TRACE(keys);
+    Rig r(std::string(keys) + std::string(10, '\n'));
+    Stand100(r);
+    r.p.opt.G = 1;
+    r.p.opt.I = 1;
+    r.Classes({5.0f, 11.0f, kOpenClass});
+    EXPECT_FALSE(ManagementMenu(r.p));
+    const std::string header = keys[0] == 'B' ? "Thin." : "Thin by diameter class.";
+    EXPECT_EQ(r.prn.str().rfind("\n\n\n ***  Management Action:  " + header + "\n\n\n\n\n\n" + first, 0),
+              0u);
+  }
+}
+
 // An entry recorded in 1990, before the rig's year 2000.
 void EarlierEntry(Rig& r) {
   ManagementLog& log = r.p.st.log;

@@ -157,6 +157,7 @@ void SpeciesLines(Pass& s, const Thinning& t) {
 
 void CriticalValues(Pass& s, const Thinning& t) {
   const StandState& st = s.p.st;
+  ChooseReportDevice(s);
   if (t.byClass) {
     s.Out("0========== Diameter class thin in year" + I(s.year(), 5) + ".  Critical values are:");
     s.Out("");
