@@ -162,7 +162,8 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
   r.Skip3("the introduction");
 
   p.marks = RunMarks{};
-  // Harvests are valued at these until ECON.DEF is first read.
+  // The economic settings start from the table's rates: a harvest may be
+  // valued before the first visit to the economics menu loads ECON.DEF.
   p.econ.stumpage = sp.stumpage;
   p.econ.priceCount = 0;
 }

@@ -96,7 +96,7 @@ TEST(SpeciesTableFile, ReadsEverySectionWhateverTheLineBreaks) {
     EXPECT_EQ(r.p.dev.printer, 7);
     EXPECT_EQ(r.p.opt.J, 1);
     EXPECT_FLOAT_EQ(sp.stumpage[2], 2.5f);
-    EXPECT_EQ(r.p.econ.stumpage, sp.stumpage);  // harvests valued before ECON.DEF is read
+    EXPECT_EQ(r.p.econ.stumpage, sp.stumpage);  // economics starts from them
     EXPECT_FLOAT_EQ(sp.SAWDBH[30], 11.0f);
     EXPECT_FLOAT_EQ(SpeciesTable::Coef(sp.crown, 4, 31, 2), 0.01f);
     EXPECT_FLOAT_EQ(sp.WDENS[30], 0.5f);
