@@ -129,8 +129,15 @@ void FirstVisit(Program& p) {
   if (!e.nominal) e.generalInflation = 0;
   e.realRate = e.nominal ? RealRate(e.discountRate, e.generalInflation) : e.discountRate;
   e.repeatedYear = false;
-  e.NC = e.NR = e.N = 0;
-  e.diary.fill(Activity{});
+  // Economics switched on during a projection: the stand's harvests valued
+  // before this visit already entered their sale incomes, which stay.
+  int kept = 0;
+  for (int i = 0; i < e.N; ++i)
+    if (i >= e.NC && IsSaleIncome(e.diary[i])) e.diary[kept++] = e.diary[i];
+  std::fill(e.diary.begin() + kept, e.diary.end(), Activity{});
+  e.NC = 0;
+  e.NR = e.N = kept;
+  RecomputeInflated(e);
   p.cash = CashFlowPattern{};
   p.invest = InvestmentResults{};
   ComputeLength(p);

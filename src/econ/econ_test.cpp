@@ -197,6 +197,30 @@ TEST(Diary, SaleIncomeReplacedPerYearAndRefusedPastTheTables) {
   EXPECT_EQ(e.N, kActivities);
 }
 
+TEST(Diary, FirstVisitKeepsSaleIncomesValuedBeforeIt) {
+  // Economics switched on between cycles: the harvest of 2010 is valued
+  // before the stand's first visit, at the rates held until then.
+  EconRig rig(std::string(200, '\n'), "200.00  8.00  2.00  3.00     0 10.00  4.00     0\n");
+  EconSettings& e = rig.p.econ;
+  e.priceInflation = 2;
+  e.generalInflation = 0;
+  ASSERT_EQ(AddSaleIncome(e, 300, 2010), "");
+  EXPECT_NEAR(e.diary[0].inflAmount[10], 300 * std::pow(1.02, 10), 0.01);
+  LoadEconDefaults(rig.p);
+  FirstVisit(rig.p);
+  ASSERT_EQ(e.N, 1);
+  EXPECT_EQ(e.NR, 1);
+  EXPECT_EQ(e.NC, 0);
+  const Activity& s = e.diary[0];
+  EXPECT_TRUE(IsSaleIncome(s));
+  EXPECT_EQ(s.occYear[0], 2010);
+  EXPECT_FLOAT_EQ(s.addRate, 2);  // the rate it was entered with
+  EXPECT_FLOAT_EQ(s.baseAmount[10], 300);
+  EXPECT_NEAR(s.inflAmount[10], 300 * std::pow(1.04 * 1.02, 10), 0.01);  // 4 % from ECON.DEF
+  EXPECT_TRUE(e.nominal);
+  EXPECT_FALSE(IsSaleIncome(e.diary[1]));
+}
+
 TEST(Diary, LengthFollowsTheDiscountingSwitch) {
   EconRig rig;
   rig.p.st.year = 2010;
