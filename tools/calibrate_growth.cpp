@@ -453,7 +453,7 @@ int main(int argc, char** argv) {
   int bad = 0;
   for (const Check& c : checks) {
     std::string range = c.hi >= 1e8f ? "at least " + Num(c.lo) : Num(c.lo) + " .. " + Num(c.hi);
-    std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 17) << F(c.got, 8, 2)
+    std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 17) << F(c.got, 9, 3)
               << (c.ok() ? "" : "   OUT OF RANGE") << "\n";
     bad += c.ok() ? 0 : 1;
   }
