@@ -4,8 +4,8 @@
 //
 //   calibrate_growth [SOURCE_DIR [SPECIES_FILE]]
 //
-// SOURCE_DIR holds data/ROVOZED.DAT and tests/fixtures/calib/R1.DAT, R3.DAT,
-// R4.DAT;
+// SOURCE_DIR holds data/ROVOZED.DAT, the sample stands of data/ and
+// tests/fixtures/calib/R1.DAT, R3.DAT, R4.DAT;
 // SPECIES_FILE replaces data/ROVOZED.DAT (for trying coefficients).
 #include <algorithm>
 #include <array>
@@ -119,7 +119,9 @@ class Bench {
     fs::remove_all(scratch_, ec);
   }
 
-  std::unique_ptr<Program> Read(const std::string& name) {
+  // A tree list of the source tree, by its path there (the reference stands
+  // live in tests/fixtures/calib).
+  std::unique_ptr<Program> Read(const std::string& name, const fs::path& folder = "tests/fixtures/calib") {
     auto p = std::make_unique<Program>(con_);
     p->sp = base_->sp;
     p->opt = base_->opt;
@@ -128,9 +130,9 @@ class Bench {
     p->opt.F = 0;
     p->opt.G = 0;
     p->hdr.fileName = name;
-    std::ifstream in(source_ / "tests" / "fixtures" / "calib" / name);
+    std::ifstream in(source_ / folder / name);
     if (!in) {
-      std::cerr << "cannot open tests/fixtures/calib/" << name << "\n";
+      std::cerr << "cannot open " << (folder / name).string() << "\n";
       std::exit(2);
     }
     ReadTreeListStream(*p, in, false);
@@ -448,6 +450,15 @@ int main(int argc, char** argv) {
   const float v0 = MerchVolume(*r4, c4.at[0], c4.numtrs), v3 = MerchVolume(*r4, c4.at[3], c4.numtrs);
   checks.push_back({"T19", "R4 net merchantable growth, cu ft/acre/yr", 50, 110, (v3 - v0) / 30.0f});
   checks.push_back({"T20", "R4 mortality over 30 years, % per year", 0.8f, 2.2f, AnnualMortality(c4)});
+
+  // The sample stands' measured crowns stand where the crown model puts them
+  // at the file's density, so measured and unmeasured neighbours grow alike.
+  for (const char* name : {"OAKHICK.DAT", "MIXEDHW.DAT", "SLPINE.DAT"}) {
+    auto stand = bench.Read(name, "data");
+    float gap = 0;
+    for (int i = 1; i <= stand->trees.NUMTRS; ++i) gap = std::max(gap, std::abs(stand->trees.at(i).CRC));
+    checks.push_back({"sample", std::string(name) + " measured crown - model, codes", 0, 0.5f, gap});
+  }
 
   std::cout << "\ntarget  figure" << X(47) << "range" << X(12) << "ours\n";
   int bad = 0;
