@@ -4,12 +4,14 @@
 //
 //   calibrate_growth [SOURCE_DIR [SPECIES_FILE]]
 //
-// SOURCE_DIR holds data/ROVOZED.DAT and tests/fixtures/calib/R1.DAT, R3.DAT;
+// SOURCE_DIR holds data/ROVOZED.DAT, the sample stands of data/ and
+// tests/fixtures/calib/R1.DAT, R3.DAT, R4.DAT;
 // SPECIES_FILE replaces data/ROVOZED.DAT (for trying coefficients).
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include "growth/growth.h"
+#include "reports/reports.h"
 #include "stand/species_file.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
@@ -116,7 +119,9 @@ class Bench {
     fs::remove_all(scratch_, ec);
   }
 
-  std::unique_ptr<Program> Read(const std::string& name) {
+  // A tree list of the source tree, by its path there (the reference stands
+  // live in tests/fixtures/calib).
+  std::unique_ptr<Program> Read(const std::string& name, const fs::path& folder = "tests/fixtures/calib") {
     auto p = std::make_unique<Program>(con_);
     p->sp = base_->sp;
     p->opt = base_->opt;
@@ -125,9 +130,9 @@ class Bench {
     p->opt.F = 0;
     p->opt.G = 0;
     p->hdr.fileName = name;
-    std::ifstream in(source_ / "tests" / "fixtures" / "calib" / name);
+    std::ifstream in(source_ / folder / name);
     if (!in) {
-      std::cerr << "cannot open tests/fixtures/calib/" << name << "\n";
+      std::cerr << "cannot open " << (folder / name).string() << "\n";
       std::exit(2);
     }
     ReadTreeListStream(*p, in, false);
@@ -274,19 +279,54 @@ struct Check {
   bool ok() const { return got >= lo && got <= hi; }
 };
 
-void PrintCourse(const std::string& name, const Course& c, bool pine) {
+// The course of a stand, cycle by cycle; `extra` adds the columns headed by
+// `heading`.
+void PrintCourse(const std::string& name, const Course& c, const std::string& heading,
+                 const std::function<std::string(const Snapshot&)>& extra) {
   std::cout << "\n" << name << "\n";
-  std::cout << "  year  age    TPA     BA    Dq  Dbar  " << (pine ? "guide B..1.25A" : "A-line %  B-line %")
-            << "\n";
-  for (const Snapshot& s : c.at) {
+  std::cout << "  year  age    TPA     BA    Dq  Dbar  " << heading << "\n";
+  for (const Snapshot& s : c.at)
     std::cout << I(s.year, 6) << I(s.age, 5) << F(s.total.tpa, 7, 1) << F(s.total.ba, 7, 1)
-              << F(s.total.dq, 6, 2) << F(s.total.dbar, 6, 2);
-    if (pine)
-      std::cout << F(PineGuide(s.total.dq, 2), 7, 1) << ".." << F(1.25f * PineGuide(s.total.dq, 1), 5, 1);
-    else
-      std::cout << F(Stocking(kOakA, s.total), 10, 1) << F(Stocking(kOakB, s.total), 10, 1);
-    std::cout << "\n";
+              << F(s.total.dq, 6, 2) << F(s.total.dbar, 6, 2) << extra(s) << "\n";
+}
+
+// Mean yearly mortality, percent of the trees, over the whole projection.
+float AnnualMortality(const Course& c) {
+  const float n0 = c.at[0].total.tpa, n1 = c.at[kCycles].total.tpa;
+  return n0 > 0 ? 100.0f * (1.0f - std::pow(n1 / n0, 1.0f / (10.0f * kCycles))) : 0;
+}
+
+// Mean yearly diameter growth over the first cycle of the largest fifth of
+// the trees at its start (by DBH, counted in trees per acre; the record at
+// the boundary in part), weighted by their trees at the end of it.
+float LargestFifthGrowth(const Course& c) {
+  std::vector<int> order;
+  for (int i = 0; i < c.numtrs; ++i)
+    if (Standing(c.at[0].rec[i])) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return c.at[0].rec[a].DBH > c.at[0].rec[b].DBH; });
+  float left = 0.2f * c.at[0].total.tpa, w = 0, sum = 0;
+  for (int i : order) {
+    if (left <= 0) break;
+    const TreeRecord &a = c.at[0].rec[i], &b = c.at[1].rec[i];
+    const float share = std::min(1.0f, left / a.TPA);
+    left -= a.TPA;
+    if (!Standing(b)) continue;
+    sum += share * b.TPA * (b.DBH - a.DBH) / 10.0f;
+    w += share * b.TPA;
   }
+  return w > 0 ? sum / w : 0;
+}
+
+// Merchantable cubic feet per acre (volume key 1) of the standing records.
+float MerchVolume(Program& p, const Snapshot& s, int numtrs) {
+  float v = 0;
+  for (int i = 0; i < numtrs; ++i) {
+    if (!Standing(s.rec[i])) continue;
+    p.trees.cur = s.rec[i];
+    v += VOL(p, 1);
+  }
+  return v;
 }
 
 }  // namespace
@@ -305,15 +345,25 @@ int main(int argc, char** argv) {
   auto r2 = bench.Read("R1.DAT");
   ThinToBLine(*r2);
   auto r3 = bench.Read("R3.DAT");
+  auto r4 = bench.Read("R4.DAT");
   auto probe = bench.Read("R1.DAT");
   const Course c1 = Bench::Project(*r1);
   const Course c2 = Bench::Project(*r2);
   const Course c3 = Bench::Project(*r3);
+  const Course c4 = Bench::Project(*r4);
   const std::array<float, kGroups> cai = ProbeGrowth(*probe);
 
-  PrintCourse("R1 unmanaged upland oak", c1, false);
-  PrintCourse("R2 R1 thinned from below to the B-line", c2, false);
-  PrintCourse("R3 shortleaf pine plantation", c3, true);
+  auto oak = [](const Snapshot& s) {
+    return F(Stocking(kOakA, s.total), 10, 1) + F(Stocking(kOakB, s.total), 10, 1);
+  };
+  auto pine = [](const Snapshot& s) {
+    return F(PineGuide(s.total.dq, 2), 7, 1) + ".." + F(1.25f * PineGuide(s.total.dq, 1), 5, 1);
+  };
+  auto cove = [&](const Snapshot& s) { return F(MerchVolume(*r4, s, c4.numtrs), 8, 0); };
+  PrintCourse("R1 unmanaged upland oak", c1, "A-line %  B-line %", oak);
+  PrintCourse("R2 R1 thinned from below to the B-line", c2, "A-line %  B-line %", oak);
+  PrintCourse("R3 shortleaf pine plantation", c3, "guide B..1.25A", pine);
+  PrintCourse("R4 cove hardwoods", c4, "merch cu ft", cove);
 
   float lowStock = 1e9f, highStock = -1e9f;
   for (const Snapshot& s : c1.at) {
@@ -325,8 +375,7 @@ int main(int argc, char** argv) {
   const Totals end1 = c1.at[kCycles].total;
   checks.push_back({"T2", "R1 trees/acre after 30 years", 150, 240, end1.tpa});
   checks.push_back({"T3", "R1 basal area after 30 years", 110, 140, end1.ba});
-  const float mort = 100.0f * (1.0f - std::pow(end1.tpa / c1.at[0].total.tpa, 1.0f / 30.0f));
-  checks.push_back({"T4", "R1 mortality over 30 years, % per year", 0.7f, 2.5f, mort});
+  checks.push_back({"T4", "R1 mortality over 30 years, % per year", 0.7f, 2.5f, AnnualMortality(c1)});
   const float small = FirstCycleMortality(c1, 0, 5), large = FirstCycleMortality(c1, 12.0001f, 1e9f);
   std::cout << "\nR1 first-cycle mortality, % per year: under 5 in " << F(small, 5, 2)
             << ", over 12 in " << F(large, 5, 2) << "\n";
@@ -385,11 +434,37 @@ int main(int argc, char** argv) {
   for (const Snapshot& s : c1.at) crownLow = std::min(crownLow, CrownShare(s, c1.numtrs));
   checks.push_back({"T13", "R1 >10 in with crown 3.0-5.5, least % of trees", 75, 100, crownLow});
 
+  checks.push_back({"T14", "R3 trees/acre at age 50", 280, 400, c3.at[3].total.tpa});
+  checks.push_back({"T15", "R3 mortality, ages 20-50, % per year", 1.0f, 3.0f, AnnualMortality(c3)});
+  checks.push_back({"T16", "R3 basal area at age 40", 125, 155, c3.at[2].total.ba});
+  checks.push_back({"T16", "R3 basal area at age 50", 125, 155, c3.at[3].total.ba});
+
+  auto poplar = [](float from, float below) {
+    return [=](const TreeRecord& r) { return r.GRP == 12 && r.DBH >= from && r.DBH < below; };
+  };
+  std::cout << "\nR4 yellow-poplar, first cycle, in/yr: 6-12 in " << F(FirstCycleGrowth(c4, poplar(6, 12)), 6, 3)
+            << ", 12 in and over " << F(FirstCycleGrowth(c4, poplar(12, 1e9f)), 6, 3) << "\n";
+  checks.push_back({"T17", "R4 largest fifth of the trees, in/yr, cycle 1", 0.18f, 0.35f,
+                    LargestFifthGrowth(c4)});
+  checks.push_back({"T18", "R4 basal area after 30 years", 120, 175, c4.at[3].total.ba});
+  const float v0 = MerchVolume(*r4, c4.at[0], c4.numtrs), v3 = MerchVolume(*r4, c4.at[3], c4.numtrs);
+  checks.push_back({"T19", "R4 net merchantable growth, cu ft/acre/yr", 50, 110, (v3 - v0) / 30.0f});
+  checks.push_back({"T20", "R4 mortality over 30 years, % per year", 0.8f, 2.2f, AnnualMortality(c4)});
+
+  // The sample stands' measured crowns stand where the crown model puts them
+  // at the file's density, so measured and unmeasured neighbours grow alike.
+  for (const char* name : {"OAKHICK.DAT", "MIXEDHW.DAT", "SLPINE.DAT"}) {
+    auto stand = bench.Read(name, "data");
+    float gap = 0;
+    for (int i = 1; i <= stand->trees.NUMTRS; ++i) gap = std::max(gap, std::abs(stand->trees.at(i).CRC));
+    checks.push_back({"sample", std::string(name) + " measured crown - model, codes", 0, 0.5f, gap});
+  }
+
   std::cout << "\ntarget  figure" << X(47) << "range" << X(12) << "ours\n";
   int bad = 0;
   for (const Check& c : checks) {
     std::string range = c.hi >= 1e8f ? "at least " + Num(c.lo) : Num(c.lo) + " .. " + Num(c.hi);
-    std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 17) << F(c.got, 8, 2)
+    std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 17) << F(c.got, 9, 3)
               << (c.ok() ? "" : "   OUT OF RANGE") << "\n";
     bad += c.ok() ? 0 : 1;
   }
