@@ -104,8 +104,9 @@ int SetScreen(Screen& s, int kind, int colourSwitch, int width, int page) {
     }
     return 0;
   }
-  if (kind != kTextScreen && kind != kMediumGraphics) return 1;
+  // The colour switch is judged before the kind.
   if (colourSwitch != 0 && colourSwitch != 1) return 2;
+  if (kind != kTextScreen && kind != kMediumGraphics) return 1;
   if (kind == kMediumGraphics) {
     if (s.kind != kMediumGraphics || s.colourSwitch != colourSwitch) {
       s.kind = kMediumGraphics;

@@ -125,6 +125,7 @@ TEST(SetScreen, Statuses) {
   struct Case { int kind, colour, width, page, want; } cases[] = {
       {3, 1, 80, 0, 1}, {-1, 1, 80, 0, 1}, {0, 2, 80, 0, 2}, {1, 5, 80, 0, 2},
       {0, 1, 60, 0, 3}, {0, 1, 80, 4, 4},  {0, 0, 80, 3, 0}, {1, 0, 0, 0, 0},
+      {3, 5, 80, 0, 2}, {0, 2, 60, 9, 2},  {2, 5, 0, 9, 0},
   };
   for (const Case& c : cases) {
     Screen s;

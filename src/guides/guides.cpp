@@ -103,6 +103,13 @@ void Note(Console& con, Dev d) {
   con.Line(d, "");
 }
 
+// {Fw.0}: a whole number followed by its decimal point, as that edit
+// descriptor writes it ("1700."); asterisks across the field when too wide.
+std::string WholeWithPoint(float v, int w) {
+  const std::string digits = F(v, w - 1, 0);
+  return digits[0] == '*' ? Rule('*', w) : digits + ".";
+}
+
 // Notes the history points the chart cannot show; true if there were any.
 bool OutOfRangeNotes(Program& p, const StockingGuide& g, bool printer) {
   const StandHistory& h = p.st.history;
@@ -111,8 +118,8 @@ bool OutOfRangeNotes(Program& p, const StockingGuide& g, bool printer) {
     if (h.ba[i] <= g.MAXBA && h.tpa[i] <= g.MAXTPA) continue;
     any = true;
     const std::string lines[] = {
-        "0NOTE:  POINT " + I(h.cycle[i], 2) + " WITH (TPA,BA) = (" + F(h.tpa[i], 5, 0) + "," +
-            F(h.ba[i], 4, 0) + ") IS OUT OF RANGE.",
+        "0NOTE:  POINT " + I(h.cycle[i], 2) + " WITH (TPA,BA) = (" + WholeWithPoint(h.tpa[i], 5) +
+            "," + WholeWithPoint(h.ba[i], 4) + ") IS OUT OF RANGE.",
         " IT WILL NOT APPEAR ON THIS STOCKING GUIDE."};
     for (const std::string& line : lines) {
       p.con.Say(line);

@@ -184,19 +184,34 @@ TEST(StockingGuides, PointsBeyondTheAxesAreNotedWithAnExtraPauseAndNotDrawn) {
   r.p.st.history.Append(0, 120, 1700);
   r.p.st.history.Append(1, 151, 500);
   r.p.st.history.Append(2, 150, 1600);  // on the corner of the axes: drawn
+  r.p.st.history.Append(3, 1000, 49.6f);  // 1000. does not fit {F4.0}
   ASSERT_TRUE(r.Run());
   const std::string s = r.out.str();
   EXPECT_NE(s.find(kNote + "Press <ENTER> to see stocking guide:\n"
                            "\n"
-                           "NOTE:  POINT  0 WITH (TPA,BA) = ( 1700, 120) IS OUT OF RANGE.\n"
+                           "NOTE:  POINT  0 WITH (TPA,BA) = (1700.,120.) IS OUT OF RANGE.\n"
                            "IT WILL NOT APPEAR ON THIS STOCKING GUIDE.\n"
                            "\n"
-                           "NOTE:  POINT  1 WITH (TPA,BA) = (  500, 151) IS OUT OF RANGE.\n"
+                           "NOTE:  POINT  1 WITH (TPA,BA) = ( 500.,151.) IS OUT OF RANGE.\n"
+                           "IT WILL NOT APPEAR ON THIS STOCKING GUIDE.\n"
+                           "\n"
+                           "NOTE:  POINT  3 WITH (TPA,BA) = (  50.,****) IS OUT OF RANGE.\n"
                            "IT WILL NOT APPEAR ON THIS STOCKING GUIDE.\n"
                            "Press <ENTER> to see stocking guide:\n" + kClear),
             std::string::npos)
       << s;
-  EXPECT_EQ(Count(s, "OUT OF RANGE"), 2u);
+  EXPECT_EQ(Count(s, "OUT OF RANGE"), 3u);
+  // With the printer the notes go there too, after the chart note.
+  Rig printed("1\n2\n\n\n\n\n3\n");
+  printed.p.st.history.Append(0, 120, 1700);
+  ASSERT_TRUE(printed.Run());
+  EXPECT_NE(printed.prn.str().find("ULMZ stands for upper level management zone (A-line).\n"
+                                   "\n"
+                                   "\n"
+                                   "NOTE:  POINT  0 WITH (TPA,BA) = (1700.,120.) IS OUT OF RANGE.\n"
+                                   "IT WILL NOT APPEAR ON THIS STOCKING GUIDE.\n\f"),
+            std::string::npos)
+      << printed.prn.str();
   // Point 1 lies at x 222, height 191: above the top of the axis, no label.
   Picture pic = Decode(r.folder / "oak-guide-2010.png");
   for (int y : {8, 10, 11, 12, 13, 14, 15})

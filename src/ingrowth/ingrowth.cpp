@@ -82,7 +82,7 @@ char ItemScreen(Program& p) {
   char key = 'A';
   for (const Item& item : kItems) {
     std::string value = item.whole ? I(r.*item.whole, 8) : F(r.*item.real, 8, 1);
-    con.Say(std::string(" ") + key++ + ":" + X(3) + value + X(5) + item.label);
+    con.Say(std::string("  ") + key++ + ":" + X(3) + value + X(5) + item.label);
   }
   con.Say("");
   con.Say("");
