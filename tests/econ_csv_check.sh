@@ -20,26 +20,13 @@ done
 if ! cmp -s "$work/plain/screen" "$work/csv/screen"; then
   echo "FAILED: --csv changes the screen"; exit 1
 fi
-python3 - "$work/csv" <<'PY'
-import csv, re, sys
+python3 - "$work/csv" "$src/tests" <<'PY'
+import re, sys
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, sys.argv[2])
+from csv_readback import check, fail, near, read, screen_lines
 d = sys.argv[1]
-fail = []
-def check(ok, what):
-    if not ok: fail.append(what)
-
-screen = open(f"{d}/screen", encoding="utf-8").read()
-screen = re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", screen).split("\n")
-
-def read(name):
-    with open(f"{d}/{name}", newline="", encoding="ascii") as f:
-        raw = f.read()
-    check("\r\n" in raw and "\n" not in raw.replace("\r\n", ""), f"{name}: lines end CRLF")
-    check(raw.count("property,stand,") == 1, f"{name}: one header row")
-    return list(csv.DictReader(raw.splitlines(True)))
-
-def near(value, shown, decimals=2):
-    # The screen rounds; the file keeps every digit.
-    return value != "" and abs(float(value) - float(shown)) <= 0.5 * 10 ** -decimals + 1e-6 * abs(float(shown))
+screen = screen_lines(f"{d}/screen")
 
 # The screen's tables, one dictionary per evaluation.
 evals, table = [], None
@@ -85,8 +72,8 @@ for line in screen:
         e["risk"][line[5:17].strip()] = [re.search(r"(-?[0-9.]+)%", s).group(1), re.search(money, s).group(1)]
 check(len(evals) == 2, f"two evaluations on the screen, found {len(evals)}")
 
-cash, prof, perf = read("CASHFLOW.CSV"), read("NPVPROFILE.CSV"), read("PERFORMANCE.CSV")
-sens, risk = read("SENSITIVITY.CSV"), read("RISK.CSV")
+cash, prof, perf = read(f"{d}/CASHFLOW.CSV"), read(f"{d}/NPVPROFILE.CSV"), read(f"{d}/PERFORMANCE.CSV")
+sens, risk = read(f"{d}/SENSITIVITY.CSV"), read(f"{d}/RISK.CSV")
 # Both evaluations of stand T3 at 2000, cycle 0: first real 5 %, then
 # nominal 9 % with 4 % inflation.
 settings = [("REAL", "5", "0"), ("NOMINAL", "9", "4")]
