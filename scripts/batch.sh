@@ -16,8 +16,9 @@
 #   -b  the program (default: vando on the PATH, else build/vando)
 #
 # OUTDIR/NAME/ holds each run: the seeded data, screen.txt, status and the
-# run's CSV files; OUTDIR/CONDITIONS.CSV, VOLUMES.CSV and SUMMARY.CSV hold
-# the rows of every run under one header. A run that fails is named with
+# run's CSV files; OUTDIR/CONDITIONS.CSV, VOLUMES.CSV and SUMMARY.CSV (and
+# the economics files, when the answers run an evaluation) hold the rows of
+# every run under one header. A run that fails is named with
 # its exit status and the script exits 1.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,7 +90,8 @@ mapfile -d '' lists < <(find "$stands" -maxdepth 1 -type f -iname '*.dat' ! -ina
 printf '%s\0' "${lists[@]}" | xargs -0 -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
 
 failed=0 runs=0
-for kind in CONDITIONS VOLUMES SUMMARY; do rm -f "$out/$kind.CSV"; done
+kinds="CONDITIONS VOLUMES SUMMARY CASHFLOW NPVPROFILE PERFORMANCE SENSITIVITY RISK"
+for kind in $kinds; do rm -f "$out/$kind.CSV"; done
 for list in "${lists[@]}"; do
   name=$(basename "$list") base=${name%.*}
   dir=$out/${base:-$name} runs=$((runs + 1))
@@ -99,7 +101,7 @@ for list in "${lists[@]}"; do
     failed=$((failed + 1))
     continue
   fi
-  for kind in CONDITIONS VOLUMES SUMMARY; do
+  for kind in $kinds; do
     [ -f "$dir/$kind.CSV" ] || continue
     if [ -f "$out/$kind.CSV" ]; then tail -n +2 "$dir/$kind.CSV" >> "$out/$kind.CSV"
     else cp "$dir/$kind.CSV" "$out/$kind.CSV"; fi

@@ -21,25 +21,13 @@ if ! cmp -s "$work/plain/screen" "$work/csv/screen"; then
 fi
 # A second run appends its rows under the one header.
 (cd "$work/csv" && for f in CONDITIONS VOLUMES SUMMARY; do cp $f.CSV $f.first; done && "$bin" --csv < "$keys" > screen2 2>&1)
-python3 - "$work/csv" <<'PY'
-import csv, math, re, sys
+python3 - "$work/csv" "$src/tests" <<'PY'
+import math, re, sys
+sys.dont_write_bytecode = True  # keep the source folder clean
+sys.path.insert(0, sys.argv[2])
+from csv_readback import check, fail, near, read, screen_lines
 d = sys.argv[1]
-fail = []
-def check(ok, what):
-    if not ok: fail.append(what)
-
-screen = open(f"{d}/screen", encoding="utf-8").read()
-screen = re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", screen).split("\n")
-
-def read(name):
-    with open(f"{d}/{name}", newline="", encoding="ascii") as f:
-        raw = f.read()
-    check("\r\n" in raw and "\n" not in raw.replace("\r\n", ""), f"{name}: lines end CRLF")
-    return list(csv.DictReader(raw.splitlines(True)))
-
-def near(value, shown, decimals):
-    # The screen rounds; the file keeps every digit.
-    return abs(float(value) - float(shown)) <= 0.5 * 10 ** -decimals + 1e-6 * abs(float(shown))
+screen = screen_lines(f"{d}/screen")
 
 def col(line, a, b):
     return line[a - 1:b].strip()
@@ -75,9 +63,9 @@ for line in screen:
         reports[-1]["mai"] = re.search(r"=\s*([-0-9.]+)", line).group(1)
 check(len(reports) == 3, f"three reports on the screen, found {len(reports)}")
 
-cond = read("CONDITIONS.first")
-vols = read("VOLUMES.first")
-summ = read("SUMMARY.first")
+cond = read(f"{d}/CONDITIONS.first")
+vols = read(f"{d}/VOLUMES.first")
+summ = read(f"{d}/SUMMARY.first")
 fields = [("live_tpa", 13, 22, 0), ("live_ba_sqft", 23, 30, 1), ("mean_dbh_in", 31, 36, 1),
           ("cai_in_per_year", 37, 42, 2), ("cut_tpa", 43, 51, 0), ("cut_ba_sqft", 52, 57, 1),
           ("mort_tpa", 58, 65, 0), ("mort_ba_sqft", 66, 71, 1)]
@@ -127,7 +115,7 @@ for n, (r, line) in enumerate(zip(summ, shown)):
         check(near(r[name], col(line, a, b), dec), f"summary {n} {name}: {r[name]} vs {col(line, a, b)}")
 
 # The second run appended: one header, every row twice.
-again = read("CONDITIONS.CSV")
+again = read(f"{d}/CONDITIONS.CSV")
 first = cond
 check(len(again) == 2 * len(first), "second run appends its rows")
 check(open(f"{d}/CONDITIONS.CSV").read().count("property,") == 1, "one header row")

@@ -4,6 +4,7 @@
 
 #include "driver/screens.h"
 #include "econ/econ.h"
+#include "reports/csv.h"
 #include "text/format.h"
 
 namespace vando {
@@ -438,6 +439,7 @@ void RunAnalysis(Program& p, bool printing) {
   Pause(con, " Press <ENTER> to continue:");
   con.ClearScreen();
   SensitivityAndRisk(p, printing);
+  if (p.csv) CsvEconomics(p);
 }
 
 }  // namespace vando

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "econ/econ.h"
 #include "text/format.h"
 
 namespace vando {
@@ -116,6 +117,147 @@ CsvRow SummaryRowFields(const Program& p, const SummaryRow& s, int cycle, const 
           Shortest(v[9]),          Shortest(v[8])};
 }
 
+// --- The economics tables ---------------------------------------------------
+
+// The stand's key, then what the evaluation was figured at, so that runs at
+// several rates can be told apart in one file.
+CsvRow EconKey(const Program& p, std::string_view table) {
+  const EconSettings& e = p.econ;
+  return Joined(Key(p, table),
+                {std::to_string(e.baseYear), std::to_string(e.length), e.nominal ? "NOMINAL" : "REAL",
+                 Shortest(e.discountRate), Shortest(e.generalInflation), Shortest(e.realRate)});
+}
+
+CsvRow EconHeader(const CsvRow& columns) {
+  return Joined({"property", "stand", "year", "age", "cycle", "table", "base_year", "length_years",
+                 "rate_basis", "discount_rate_pct", "inflation_pct", "real_rate_pct"},
+                columns);
+}
+
+// A figure the screen cannot show (it names the reason instead) is empty.
+std::string Defined(bool defined, float v) { return defined ? Shortest(v) : std::string(); }
+
+// Discounted at the entered rate, as the net present value is; the
+// cash-flow table of the screen (when shown) has no such rows.
+void CashFlowCsv(Program& p) {
+  const EconSettings& e = p.econ;
+  const CashFlowPattern& c = p.cash;
+  const CsvRow key = EconKey(p, "ANNUAL CASH FLOW PATTERN");
+  const float D = 1 + e.discountRate / 100;
+  std::vector<CsvRow> rows;
+  for (int y = 0; y < std::min(e.length, kYears); ++y) {
+    const float disc = std::pow(D, static_cast<float>(y));
+    const float cost = c.annual[0][y], revenue = c.annual[1][y];
+    rows.push_back(Joined(key, {std::to_string(e.baseYear + y), std::to_string(y), Shortest(cost),
+                                Shortest(revenue), Shortest(c.net[y]), Shortest(c.cumulative[0][y]),
+                                Shortest(c.cumulative[1][y]), Shortest(c.cumNet[y]),
+                                Shortest(cost / disc), Shortest(revenue / disc),
+                                Shortest(c.net[y] / disc)}));
+  }
+  AppendCsv(p, "CASHFLOW.CSV",
+            EconHeader({"cash_year", "period", "cost_dollars", "revenue_dollars", "net_dollars",
+                        "cum_cost_dollars", "cum_revenue_dollars", "cum_net_dollars",
+                        "disc_cost_dollars", "disc_revenue_dollars", "disc_net_dollars"}),
+            rows);
+}
+
+void ProfileCsv(Program& p) {
+  const CashFlowPattern& c = p.cash;
+  const CsvRow key = EconKey(p, "NPV PROFILE");
+  std::vector<CsvRow> rows;
+  for (int k = 0; k < kProfileRates; ++k) {
+    const float nominal = static_cast<float>(NominalRate(c.profileRate[k], p.econ.generalInflation));
+    rows.push_back(
+        Joined(key, {Shortest(c.profileRate[k]), Shortest(nominal), Shortest(c.profileNPV[k])}));
+  }
+  AppendCsv(p, "NPVPROFILE.CSV",
+            EconHeader({"at_real_rate_pct", "at_nominal_rate_pct", "npv_dollars"}), rows);
+}
+
+void PerformanceCsv(Program& p) {
+  const InvestmentResults& r = p.invest;
+  const bool ratio = r.benefitCost != -1 && r.benefitCost != -10;
+  CsvRow row = Joined(EconKey(p, "INVESTMENT PERFORMANCE ANALYSIS"),
+                      {Shortest(r.NPV), Shortest(r.EAI), Defined(r.sevDefined, r.SEV),
+                       Defined(ratio, r.benefitCost),
+                       r.payback >= 0 ? std::to_string(r.payback) : std::string(),
+                       std::to_string(r.irrCount)});
+  CsvRow header = {"npv_dollars", "eai_dollars", "sev_dollars", "benefit_cost", "payback_years",
+                   "irr_count"};
+  for (int i = 0; i < kMaxIRR; ++i) {
+    // A rate outside the searched range is counted but not found.
+    const bool found = i < r.irrCount && r.irr[i] != kNoRate;
+    const float nominal = static_cast<float>(NominalRate(r.irr[i], p.econ.generalInflation));
+    row.push_back(Defined(found, r.irr[i]));
+    row.push_back(Defined(found, nominal));
+    header.push_back("irr" + std::to_string(i + 1) + "_real_pct");
+    header.push_back("irr" + std::to_string(i + 1) + "_nominal_pct");
+  }
+  AppendCsv(p, "PERFORMANCE.CSV", EconHeader(header), {row});
+}
+
+// Present value at the entered rate of one activity's cash flows, figured
+// as the sensitivity and risk tables figure it.
+float ActivityPV(const EconSettings& e, const Activity& a) {
+  const float D = 1 + e.discountRate / 100;
+  float pv = 0;
+  for (int y = 0; y < std::min(e.length, kYears); ++y)
+    pv += a.inflAmount[y] / std::pow(D, static_cast<float>(y));
+  return pv;
+}
+
+// The activity columns both tables start with, costs listed first.
+CsvRow ActivityFields(const EconSettings& e, int i) {
+  return {std::to_string(i + 1), Trimmed(e.diary[i].name), i < e.NC ? "COST" : "REVENUE"};
+}
+
+void SensitivityCsv(Program& p) {
+  const EconSettings& e = p.econ;
+  const CsvRow key = EconKey(p, "SENSITIVITY ANALYSIS");
+  std::vector<CsvRow> rows;
+  for (int i = 0; i < e.N; ++i) {
+    const float npv = 0.1f * ActivityPV(e, e.diary[i]);
+    float eai, sev;
+    const bool sevDefined = Annualize(npv, e.realRate, e.length, eai, sev);
+    rows.push_back(Joined(Joined(key, ActivityFields(e, i)),
+                          {Shortest(npv), Shortest(eai), Defined(sevDefined, sev)}));
+  }
+  AppendCsv(p, "SENSITIVITY.CSV",
+            EconHeader({"entry", "item", "kind", "npv_change_dollars", "eai_change_dollars",
+                        "sev_change_dollars"}),
+            rows);
+}
+
+// At an NPV of exactly 0 no change is needed and the screen shows a warning
+// in place of figures: the changes are empty.
+void RiskCsv(Program& p) {
+  const EconSettings& e = p.econ;
+  const float NPV = p.invest.NPV, T = std::fabs(NPV);
+  const CsvRow key = EconKey(p, "RISK ANALYSIS");
+  std::vector<CsvRow> rows;
+  for (int i = 0; i < e.N; ++i) {
+    CsvRow r = Joined(key, ActivityFields(e, i));
+    if (NPV == 0) {
+      rows.push_back(Joined(r, {"", ""}));
+      continue;
+    }
+    const float pv = ActivityPV(e, e.diary[i]);
+    float dollars = pv < T ? pv : T, percent = pv < T ? 100 : T / pv * 100;
+    // Signed as the risk table signs them.
+    if (i < e.NC) {
+      if (NPV > 0) dollars = -dollars;
+      if (NPV < 0) percent = -percent;
+    } else if (NPV > 0) {
+      dollars = -dollars;
+      percent = -percent;
+    }
+    rows.push_back(Joined(r, {Shortest(percent), Shortest(dollars)}));
+  }
+  AppendCsv(p, "RISK.CSV",
+            EconHeader({"entry", "item", "kind", "percent_change_pct", "dollar_change_dollars"}),
+            rows);
+}
+
 }  // namespace
 
 std::string CsvField(std::string_view s) {
@@ -166,6 +308,14 @@ void CsvProjectionSummary(Program& p) {
              "ba_sqft", "mean_dbh_in", "qmd_in", "saw_cuft", "saw_bdft", "pulp_cuft",
              "pulp_cords", "residue_cuft", "residue_tons"},
             rows);
+}
+
+void CsvEconomics(Program& p) {
+  CashFlowCsv(p);
+  ProfileCsv(p);
+  PerformanceCsv(p);
+  SensitivityCsv(p);
+  RiskCsv(p);
 }
 
 }  // namespace vando

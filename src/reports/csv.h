@@ -26,7 +26,8 @@ void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
 void CsvStandReport(Program& p, std::string_view title);
 // SUMMARY.CSV from the projection summary rows.
 void CsvProjectionSummary(Program& p);
-// The economics tables are to follow as ECONOMICS.CSV through AppendCsv,
-// called where the investment analysis has written its tables.
+// CASHFLOW.CSV, NPVPROFILE.CSV, PERFORMANCE.CSV, SENSITIVITY.CSV and
+// RISK.CSV from the finished investment analysis, one file per table.
+void CsvEconomics(Program& p);
 
 }  // namespace vando
