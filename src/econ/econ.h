@@ -81,6 +81,11 @@ void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResu
 // Option K (printing false) or L (printing true), through the risk table.
 void RunAnalysis(Program& p, bool printing);
 void SensitivityAndRisk(Program& p, bool printing);
+// Present value at the entered rate of one activity's cash flows.
+float PresentValue(const EconSettings& e, const Activity& a);
+// The risk table's change of one activity that brings the NPV to 0:
+// at most the whole activity (100 %), signed by cost or revenue.
+void RiskChange(float NPV, float pv, bool cost, float& percent, float& dollars);
 // The rates line and the length lines of the performance, sensitivity and
 // risk pages.
 void RatesHeading(Program& p, Dev d);

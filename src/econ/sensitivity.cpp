@@ -1,5 +1,6 @@
 // Sensitivity of the performance to each activity, and the change of each
 // activity that brings the NPV to zero.
+#include <algorithm>
 #include <cmath>
 
 #include "econ/econ.h"
@@ -25,14 +26,6 @@ void Heading(Program& p, bool printing, int titleCol, const char* title, int sub
   if (printing) RatesHeading(p, Dev::Printer);
   Out(p, printing, columns);
   Out(p, printing, Rule('-'));
-}
-
-// Present value at the entered rate of one activity's cash flows.
-float PresentValue(const EconSettings& e, const Activity& a) {
-  const float D = 1 + e.discountRate / 100;
-  float pv = 0;
-  for (int y = 0; y < e.length; ++y) pv += a.inflAmount[y] / std::pow(D, static_cast<float>(y));
-  return pv;
 }
 
 // Rows of both groups, costs first; `row` writes one activity.
@@ -103,21 +96,8 @@ void Risk(Program& p, bool printing) {
   } else {
     const float T = std::fabs(NPV);
     GroupRows(p, printing, 14, [&](const Activity& a, bool cost) {
-      const float pv = PresentValue(e, a);
-      float dollars = T, percent;
-      if (pv < T) {
-        dollars = pv;
-        percent = 100;
-      } else {
-        percent = T / pv * 100;
-      }
-      if (cost) {
-        if (NPV > 0) dollars = -dollars;
-        if (NPV < 0) percent = -percent;
-      } else if (NPV > 0) {
-        dollars = -dollars;
-        percent = -percent;
-      }
+      float percent, dollars;
+      RiskChange(NPV, PresentValue(e, a), cost, percent, dollars);
       Out(p, printing, X(5) + A(a.name, 12) + X(13) + F(percent, 9, 2) + "%" + X(17) + "$" +
                            F(dollars, 11, 2));
     });
@@ -133,6 +113,32 @@ void Risk(Program& p, bool printing) {
 }
 
 }  // namespace
+
+float PresentValue(const EconSettings& e, const Activity& a) {
+  const float D = 1 + e.discountRate / 100;
+  float pv = 0;
+  for (int y = 0; y < std::min(e.length, kYears); ++y)
+    pv += a.inflAmount[y] / std::pow(D, static_cast<float>(y));
+  return pv;
+}
+
+void RiskChange(float NPV, float pv, bool cost, float& percent, float& dollars) {
+  const float T = std::fabs(NPV);
+  dollars = T;
+  if (pv < T) {
+    dollars = pv;
+    percent = 100;
+  } else {
+    percent = T / pv * 100;
+  }
+  if (cost) {
+    if (NPV > 0) dollars = -dollars;
+    if (NPV < 0) percent = -percent;
+  } else if (NPV > 0) {
+    dollars = -dollars;
+    percent = -percent;
+  }
+}
 
 void SensitivityAndRisk(Program& p, bool printing) {
   Sensitivity(p, printing);

@@ -196,16 +196,6 @@ void PerformanceCsv(Program& p) {
   AppendCsv(p, "PERFORMANCE.CSV", EconHeader(header), {row});
 }
 
-// Present value at the entered rate of one activity's cash flows, figured
-// as the sensitivity and risk tables figure it.
-float ActivityPV(const EconSettings& e, const Activity& a) {
-  const float D = 1 + e.discountRate / 100;
-  float pv = 0;
-  for (int y = 0; y < std::min(e.length, kYears); ++y)
-    pv += a.inflAmount[y] / std::pow(D, static_cast<float>(y));
-  return pv;
-}
-
 // The activity columns both tables start with, costs listed first.
 CsvRow ActivityFields(const EconSettings& e, int i) {
   return {std::to_string(i + 1), Trimmed(e.diary[i].name), i < e.NC ? "COST" : "REVENUE"};
@@ -216,7 +206,7 @@ void SensitivityCsv(Program& p) {
   const CsvRow key = EconKey(p, "SENSITIVITY ANALYSIS");
   std::vector<CsvRow> rows;
   for (int i = 0; i < e.N; ++i) {
-    const float npv = 0.1f * ActivityPV(e, e.diary[i]);
+    const float npv = 0.1f * PresentValue(e, e.diary[i]);
     float eai, sev;
     const bool sevDefined = Annualize(npv, e.realRate, e.length, eai, sev);
     rows.push_back(Joined(Joined(key, ActivityFields(e, i)),
@@ -232,7 +222,7 @@ void SensitivityCsv(Program& p) {
 // in place of figures: the changes are empty.
 void RiskCsv(Program& p) {
   const EconSettings& e = p.econ;
-  const float NPV = p.invest.NPV, T = std::fabs(NPV);
+  const float NPV = p.invest.NPV;
   const CsvRow key = EconKey(p, "RISK ANALYSIS");
   std::vector<CsvRow> rows;
   for (int i = 0; i < e.N; ++i) {
@@ -241,16 +231,8 @@ void RiskCsv(Program& p) {
       rows.push_back(Joined(r, {"", ""}));
       continue;
     }
-    const float pv = ActivityPV(e, e.diary[i]);
-    float dollars = pv < T ? pv : T, percent = pv < T ? 100 : T / pv * 100;
-    // Signed as the risk table signs them.
-    if (i < e.NC) {
-      if (NPV > 0) dollars = -dollars;
-      if (NPV < 0) percent = -percent;
-    } else if (NPV > 0) {
-      dollars = -dollars;
-      percent = -percent;
-    }
+    float percent, dollars;
+    RiskChange(NPV, PresentValue(e, e.diary[i]), i < e.NC, percent, dollars);
     rows.push_back(Joined(r, {Shortest(percent), Shortest(dollars)}));
   }
   AppendCsv(p, "RISK.CSV",
