@@ -31,21 +31,26 @@ struct Page {
   }
 };
 
-std::string GroupName(const Program& p, int g) { return A(p.sp.groupName.at(g - 1), 12); }
+// The fixed lines of the conditions heading, formed once: a report of
+// many groups writes the heading after every screenful.
+const std::string kConditionsColumns[] = {
+    " " + X(48) + "CUT" + X(8) + "MORTALITY",
+    " " + X(15) + "LIVE" + X(7) + "BA/" + X(4) + "AVG" + X(3) + "AVG" + X(2) +
+        "------------- -------------" + X(3) + "GROUP",
+    " SPECIES GR." + X(4) + "TREE/AC" + X(4) + "ACRE" + X(3) + "DBH" + X(3) + "CAI" + X(2) +
+        "TREE/AC BA/AC TREE/AC BA/AC" + X(4) + "SI",
+    " " + kRule79,
+};
 
 void ConditionsHeading(Page& pg, std::string_view title) {
   const Program& p = pg.p;
   const int sg = p.hdr.siteGroup;
-  pg.Line(" REPORT FOR STAND \"" + A(p.hdr.stand, 8) + "\"." + X(3) + "YEAR=" + I(p.st.year, 5) +
-          "." + X(2) + A(title, 25) + ".");
-  pg.Line(" AGE=" + I(p.st.age, 3) + "," + X(2) + "CYCLE=" + I(p.st.cycle, 2) + "," + X(2) +
-          "SITE INDEX FOR " + GroupName(p, sg) + " = " + F(p.st.SITE.at(sg - 1), 5, 1));
-  pg.Line(" " + X(48) + "CUT" + X(8) + "MORTALITY");
-  pg.Line(" " + X(15) + "LIVE" + X(7) + "BA/" + X(4) + "AVG" + X(3) + "AVG" + X(2) +
-          "------------- -------------" + X(3) + "GROUP");
-  pg.Line(" SPECIES GR." + X(4) + "TREE/AC" + X(4) + "ACRE" + X(3) + "DBH" + X(3) + "CAI" + X(2) +
-          "TREE/AC BA/AC TREE/AC BA/AC" + X(4) + "SI");
-  pg.Line(" " + kRule79);
+  pg.Line(Fields(" REPORT FOR STAND \"").A(p.hdr.stand, 8).Text("\".").X(3).Text("YEAR=")
+              .I(p.st.year, 5).Text(".").X(2).A(title, 25).Text(".").str());
+  pg.Line(Fields(" AGE=").I(p.st.age, 3).Text(",").X(2).Text("CYCLE=").I(p.st.cycle, 2).Text(",")
+              .X(2).Text("SITE INDEX FOR ").A(p.sp.groupName.at(sg - 1), 12).Text(" = ")
+              .F(p.st.SITE.at(sg - 1), 5, 1).str());
+  for (const std::string& line : kConditionsColumns) pg.Line(line);
 }
 
 void PrinterTitleBox(Page& pg, std::string_view title) {
@@ -63,34 +68,40 @@ void PrinterTitleBox(Page& pg, std::string_view title) {
 
 // Columns 14-71 of a conditions row (the live trees per acre field is
 // left to the caller, whose width differs by row).
-std::string FiguresAfterLiveTPA(const TallyFigures& f) {
-  return F(f.liveBA, 8, 1) + F(f.liveDBH, 6, 1) + F(f.liveCAI, 6, 2) + Ir(f.cutTPA, 9) +
-         F(f.cutBA, 6, 1) + Ir(f.mortTPA, 8) + F(f.mortBA, 6, 1);
+Fields& FiguresAfterLiveTPA(Fields& row, const TallyFigures& f) {
+  return row.F(f.liveBA, 8, 1).F(f.liveDBH, 6, 1).F(f.liveCAI, 6, 2).Ir(f.cutTPA, 9)
+      .F(f.cutBA, 6, 1).Ir(f.mortTPA, 8).F(f.mortBA, 6, 1);
 }
 
-std::string Figures(const TallyFigures& f) { return Ir(f.liveTPA, 9) + FiguresAfterLiveTPA(f); }
+Fields& Figures(Fields&& row, const TallyFigures& f) {
+  return FiguresAfterLiveTPA(row.Ir(f.liveTPA, 9), f);
+}
 
 // Class label in columns 1-13: " 0.0- 4.9   " or "17.0+       ".
-std::string ClassLabel(const StandState& st, int k) {
+Fields ClassLabel(const StandState& st, int k) {
   const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
-  if (k == st.NCLASS) return " " + F(lower, 4, 1) + "+" + X(7);
-  return " " + F(lower, 4, 1) + "-" + F(st.classLimit.at(k - 1) - 0.1f, 4, 1) + X(3);
+  Fields label(" ");
+  label.X(1).F(lower, 4, 1);
+  if (k == st.NCLASS) return label.Text("+").X(7);
+  return label.Text("-").F(st.classLimit.at(k - 1) - 0.1f, 4, 1).X(3);
 }
 
 void GroupRows(Page& pg, int g) {
   const Program& p = pg.p;
   const StandTally& T = p.tally;
-  const std::string site = F(p.st.SITE.at(g - 1), 8, 1);
+  const float site = p.st.SITE.at(g - 1);
+  Fields name(" ");
+  name.A(p.sp.groupName.at(g - 1), 12);
   if (p.st.NCLASS == 1) {
     const TallyFigures& cell = T.cell.at(g - 1).at(0);
-    pg.Line(" " + GroupName(p, g) + Ir(cell.liveTPA, 10) + FiguresAfterLiveTPA(cell) + site);
+    pg.Line(FiguresAfterLiveTPA(name.Ir(cell.liveTPA, 10), cell).F(site, 8, 1).str());
     return;
   }
-  pg.Line(" " + GroupName(p, g) + X(59) + site);
+  pg.Line(name.X(59).F(site, 8, 1).str());
   for (int k = 1; k <= p.st.NCLASS; ++k)
-    pg.Line(" " + ClassLabel(p.st, k) + Figures(T.cell.at(g - 1).at(k - 1)));
+    pg.Line(Figures(ClassLabel(p.st, k), T.cell.at(g - 1).at(k - 1)).str());
   pg.Empty();
-  pg.Line(" GROUP TOTALS " + Figures(T.group.at(g - 1)));
+  pg.Line(Figures(Fields(" GROUP TOTALS "), T.group.at(g - 1)).str());
   pg.Empty(2);
 }
 
@@ -121,10 +132,10 @@ void ConditionsPage(Page& pg, std::string_view title) {
     }
     pg.Line(" " + kRule79);
     pg.Line(" ALL SPECIES");
-    for (int k = 1; k <= NCLASS; ++k) pg.Line(" " + ClassLabel(p.st, k) + Figures(T.cls.at(k - 1)));
+    for (int k = 1; k <= NCLASS; ++k) pg.Line(Figures(ClassLabel(p.st, k), T.cls.at(k - 1)).str());
   }
   pg.Line(" " + kRule79);
-  pg.Line(" STAND TOTALS " + Figures(T.stand));
+  pg.Line(Figures(Fields(" STAND TOTALS "), T.stand).str());
   pg.Empty(2);
   pg.Line(" CAI = CURRENT ANNUAL DIAMETER INCREMENT.");
   if (p.st.cycle > 0) {
@@ -135,23 +146,28 @@ void ConditionsPage(Page& pg, std::string_view title) {
   }
 }
 
+// The volume heading, formed once.
+const std::string kVolumeHeading[] = {
+    " " + X(28) + "S T A N D" + X(4) + "V O L U M E",
+    " " + X(28) + std::string(24, '-'),
+    "",
+    " " + X(53) + "TOTAL",
+    " " + X(18) + "SAWLOG" + X(13) + "PULPWOOD" + X(5) + "MERCHANTABLE" + X(7) + "RESIDUE",
+    " " + X(15) + "-------------" + X(7) + "-------------" + X(2) + "-------------" + X(3) +
+        "-------------",
+    " SPECIES GR." + X(4) + "CUFT" + X(5) + "BDFT" + X(7) + "CUFT" + X(4) + "CORDS" + X(7) +
+        "CUFT" + X(7) + "CUFT" + X(5) + "TONS",
+    " " + kRule79,
+};
+
 void VolumeHeading(Page& pg) {
-  pg.Line(" " + X(28) + "S T A N D" + X(4) + "V O L U M E");
-  pg.Line(" " + X(28) + std::string(24, '-'));
-  pg.Empty();
-  pg.Line(" " + X(53) + "TOTAL");
-  pg.Line(" " + X(18) + "SAWLOG" + X(13) + "PULPWOOD" + X(5) + "MERCHANTABLE" + X(7) + "RESIDUE");
-  pg.Line(" " + X(15) + "-------------" + X(7) + "-------------" + X(2) + "-------------" + X(3) +
-          "-------------");
-  pg.Line(" SPECIES GR." + X(4) + "CUFT" + X(5) + "BDFT" + X(7) + "CUFT" + X(4) + "CORDS" + X(7) +
-          "CUFT" + X(7) + "CUFT" + X(5) + "TONS");
-  pg.Line(" " + kRule79);
+  for (const std::string& line : kVolumeHeading) pg.Line(line);
 }
 
-std::string VolumeRow(std::string_view name, const TallyVolumes& v) {
-  return " " + A(name, 12) + Ir(v.sawCuft, 7) + Ir(v.sawBdft, 9) + Ir(v.pulpCuft, 11) +
-         F(v.pulpCuft / kCuftPerCord, 9, 1) + Ir(v.sawCuft + v.pulpCuft, 11) + Ir(v.resCuft, 11) +
-         F(v.resTons, 9, 1);
+Fields VolumeRow(std::string_view name, const TallyVolumes& v) {
+  return Fields(" ").A(name, 12).Ir(v.sawCuft, 7).Ir(v.sawBdft, 9).Ir(v.pulpCuft, 11)
+      .F(v.pulpCuft / kCuftPerCord, 9, 1).Ir(v.sawCuft + v.pulpCuft, 11).Ir(v.resCuft, 11)
+      .F(v.resTons, 9, 1);
 }
 
 void VolumeNotes(Page& pg) {
@@ -199,11 +215,11 @@ void VolumePage(Page& pg) {
       lines = kVolumeTop;
       VolumeHeading(pg);
     }
-    pg.Line(VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)));
+    pg.Line(VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)).str());
     if (pg.screen()) ++lines;
   }
   pg.Line(" " + kRule79);
-  pg.Line(VolumeRow("STAND TOTALS", T.standVol));
+  pg.Line(VolumeRow("STAND TOTALS", T.standVol).str());
   pg.Empty(2);
   pg.Line(" BDFT VOLUMES ARE IN " + (p.opt.H == 1 ? std::string("INT. 1/4") : A(p.sp.volLabel, 8)) +
           ".");

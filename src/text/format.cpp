@@ -1,72 +1,140 @@
 #include "text/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace vando {
 
+namespace {
+
+void Stars(char* at, int w) { std::fill_n(at, w, '*'); }
+
+// The decimal digits of n, written backwards so that the last one stands
+// just before `end`; returns where the first one stands.
+char* DigitsBefore(char* end, unsigned long long n) {
+  do {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return end;
+}
+
+// |v| rounded to d places, halves up, from its exact decimal value, as the
+// digits without the decimal point (at least d + 1 of them) ending just
+// before `end`; returns where they start. A float times 10^d (d <= 8) is
+// exact in a double, so the common case needs no long expansion.
+char* FixedDigits(double a, int d, char* end, char* limit) {
+  static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  if (d <= 8 && a * kPow10[d] < 9.0e15) {
+    const double scaled = a * kPow10[d];
+    auto n = static_cast<unsigned long long>(scaled);  // the floor: scaled >= 0
+    if (scaled - static_cast<double>(n) >= 0.5) ++n;
+    char* first = DigitsBefore(end, n);
+    while (end - first <= d) *--first = '0';
+    return first;
+  }
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
+  std::string_view s(buf);
+  const std::size_t point = s.find('.');
+  const std::size_t count = point + d;
+  if (count + 1 > static_cast<std::size_t>(end - limit)) return nullptr;
+  char* first = end - count;
+  std::copy(buf, buf + point, first);
+  std::copy(buf + point + 1, buf + point + 1 + d, first + point);
+  if (s[point + 1 + d] >= '5') {
+    char* at = end - 1;
+    while (at >= first && *at == '9') *at-- = '0';
+    if (at >= first) ++*at;
+    else *--first = '1';
+  }
+  return first;
+}
+
+}  // namespace
+
+void PutI(char* at, long long v, int w) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  const unsigned long long magnitude =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char* first = DigitsBefore(end, magnitude);
+  if (v < 0) *--first = '-';
+  const int len = static_cast<int>(end - first);
+  if (len > w) return Stars(at, w);
+  std::fill(at, at + w - len, ' ');
+  std::copy(first, end, at + w - len);
+}
+
+void PutIr(char* at, float v, int w) {
+  if (!std::isfinite(v) || std::fabs(v) > 9.0e17f) return Stars(at, w);
+  PutI(at, RoundHalfAway(v), w);
+}
+
+void PutF(char* at, float v, int w, int d) {
+  if (!std::isfinite(v)) return Stars(at, w);
+  char buf[448];
+  char* end = buf + sizeof buf;
+  const char* first = FixedDigits(std::fabs(static_cast<double>(v)), d, end, buf);
+  if (!first) return Stars(at, w);
+  const std::string_view whole(first, end - d - first), fraction(end - d, d);
+  const bool zero = std::all_of(first, static_cast<const char*>(end), [](char c) { return c == '0'; });
+  const bool minus = v < 0 && !zero;
+  int len = static_cast<int>(minus + whole.size() + (d > 0 ? 1 + d : 0));
+  // The leading zero is optional, as with these edit descriptors.
+  const bool dropZero = len > w && d > 0 && whole == "0";
+  if (dropZero) --len;
+  if (len > w) return Stars(at, w);
+  at = std::fill_n(at, w - len, ' ');
+  if (minus) *at++ = '-';
+  if (!dropZero) at = std::copy(whole.begin(), whole.end(), at);
+  if (d > 0) {
+    *at++ = '.';
+    std::copy(fraction.begin(), fraction.end(), at);
+  }
+}
+
+void PutA(char* at, std::string_view s, int w) {
+  if (w <= 0) return;
+  const std::size_t n = std::min<std::size_t>(s.size(), w);
+  std::copy(s.begin(), s.begin() + n, at);
+  std::fill(at + n, at + w, ' ');
+}
+
+char* Fields::Room(int w) {
+  const std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
+  if (len_ + n > kCapacity) throw std::length_error("report line too long");
+  char* at = line_ + len_;
+  len_ += n;
+  return at;
+}
+
 std::string I(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
+  std::string s(std::max(w, 0), ' ');
+  PutI(s.data(), v, static_cast<int>(s.size()));
+  return s;
 }
 
 long long RoundHalfAway(float v) { return std::llround(static_cast<double>(v)); }
 
 std::string Ir(float v, int w) {
-  if (!std::isfinite(v) || std::fabs(v) > 9.0e17f) return std::string(w, '*');
-  return I(RoundHalfAway(v), w);
-}
-
-// Rounds |v| to d places, halves up, from its exact decimal value. A float
-// times 10^d (d <= 8) is exact in a double, so the common case needs no
-// long expansion.
-static std::string FixedDigits(double a, int d) {
-  static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  std::string digits;
-  if (d <= 8 && a * kPow10[d] < 9.0e15) {
-    double scaled = a * kPow10[d];
-    double whole = std::floor(scaled);
-    long long n = static_cast<long long>(whole) + (scaled - whole >= 0.5 ? 1 : 0);
-    digits = std::to_string(n);
-    if (static_cast<int>(digits.size()) <= d) digits.insert(0, d + 1 - digits.size(), '0');
-  } else {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
-    std::string s(buf);
-    std::size_t point = s.find('.');
-    digits = s.substr(0, point) + s.substr(point + 1, d);
-    if (s[point + 1 + d] >= '5') {
-      int i = static_cast<int>(digits.size()) - 1;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i >= 0) digits[i]++;
-      else digits.insert(digits.begin(), '1');
-    }
-  }
-  std::size_t intLen = digits.size() - d;
-  std::string out = digits.substr(0, intLen);
-  if (d > 0) out += "." + digits.substr(intLen);
-  return out;
+  std::string s(std::max(w, 0), ' ');
+  PutIr(s.data(), v, static_cast<int>(s.size()));
+  return s;
 }
 
 std::string F(float v, int w, int d) {
-  if (!std::isfinite(v)) return std::string(w, '*');
-  std::string s = FixedDigits(std::fabs(static_cast<double>(v)), d);
-  bool zero = s.find_first_not_of("0.") == std::string::npos;
-  if (v < 0 && !zero) s = "-" + s;
-  if (static_cast<int>(s.size()) > w) {
-    // The leading zero is optional, as with these edit descriptors.
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  }
-  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
+  std::string s(std::max(w, 0), ' ');
+  PutF(s.data(), v, static_cast<int>(s.size()), d);
+  return s;
 }
 
 std::string A(std::string_view s, int w) {
-  std::string out(s.substr(0, std::min<std::size_t>(s.size(), w)));
-  out.resize(w, ' ');
+  std::string out(std::max(w, 0), ' ');
+  PutA(out.data(), s, static_cast<int>(out.size()));
   return out;
 }
 
