@@ -1,6 +1,7 @@
 // The stand conditions page, the stand volume page and the volume notes,
 // written from a finished tally to one device.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "reports/reports.h"
@@ -15,11 +16,24 @@ constexpr int kVolumeTop = 9;        // lines of the volume heading
 
 const std::string kRule79 = Rule('-', 79);
 
+// Class label in columns 1-13: " 0.0- 4.9   " or "17.0+       ".
+Fields ClassLabel(const StandState& st, int k) {
+  const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
+  Fields label(" ");
+  label.X(1).F(lower, 4, 1);
+  if (k == st.NCLASS) return label.Text("+").X(7);
+  return label.Text("-").F(st.classLimit.at(k - 1) - 0.1f, 4, 1).X(3);
+}
+
 // One report page on one device: the screen pauses and clears, the
-// printer runs on.
+// printer runs on. The class labels are the same in every group.
 struct Page {
+  Page(Program& program, Dev device) : p(program), d(device) {
+    for (int k = 1; k <= p.st.NCLASS; ++k) classLabel.at(k - 1) = ClassLabel(p.st, k);
+  }
   Program& p;
   Dev d;
+  std::array<Fields, kMaxClasses> classLabel;
   bool screen() const { return d == Dev::Screen; }
   void Line(std::string_view ccText) { p.con.Line(d, ccText); }
   void Empty(int n = 1) {
@@ -77,15 +91,6 @@ Fields& Figures(Fields&& row, const TallyFigures& f) {
   return FiguresAfterLiveTPA(row.Ir(f.liveTPA, 9), f);
 }
 
-// Class label in columns 1-13: " 0.0- 4.9   " or "17.0+       ".
-Fields ClassLabel(const StandState& st, int k) {
-  const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
-  Fields label(" ");
-  label.X(1).F(lower, 4, 1);
-  if (k == st.NCLASS) return label.Text("+").X(7);
-  return label.Text("-").F(st.classLimit.at(k - 1) - 0.1f, 4, 1).X(3);
-}
-
 void GroupRows(Page& pg, int g) {
   const Program& p = pg.p;
   const StandTally& T = p.tally;
@@ -99,7 +104,7 @@ void GroupRows(Page& pg, int g) {
   }
   pg.Line(name.X(59).F(site, 8, 1).str());
   for (int k = 1; k <= p.st.NCLASS; ++k)
-    pg.Line(Figures(ClassLabel(p.st, k), T.cell.at(g - 1).at(k - 1)).str());
+    pg.Line(Figures(Fields(pg.classLabel.at(k - 1)), T.cell.at(g - 1).at(k - 1)).str());
   pg.Empty();
   pg.Line(Figures(Fields(" GROUP TOTALS "), T.group.at(g - 1)).str());
   pg.Empty(2);
@@ -132,7 +137,8 @@ void ConditionsPage(Page& pg, std::string_view title) {
     }
     pg.Line(" " + kRule79);
     pg.Line(" ALL SPECIES");
-    for (int k = 1; k <= NCLASS; ++k) pg.Line(Figures(ClassLabel(p.st, k), T.cls.at(k - 1)).str());
+    for (int k = 1; k <= NCLASS; ++k)
+      pg.Line(Figures(Fields(pg.classLabel.at(k - 1)), T.cls.at(k - 1)).str());
   }
   pg.Line(" " + kRule79);
   pg.Line(Figures(Fields(" STAND TOTALS "), T.stand).str());
@@ -241,7 +247,7 @@ void VolumePage(Page& pg) {
 }  // namespace
 
 void WriteStandReport(Program& p, Dev d, std::string_view title) {
-  Page pg{p, d};
+  Page pg(p, d);
   if (pg.screen()) p.con.ClearScreen();
   else PrinterTitleBox(pg, title);
   ConditionsPage(pg, title);

@@ -22,20 +22,11 @@ char* DigitsBefore(char* end, unsigned long long n) {
   return end;
 }
 
-// |v| rounded to d places, halves up, from its exact decimal value, as the
-// digits without the decimal point (at least d + 1 of them) ending just
-// before `end`; returns where they start. A float times 10^d (d <= 8) is
-// exact in a double, so the common case needs no long expansion.
-char* FixedDigits(double a, int d, char* end, char* limit) {
-  static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  if (d <= 8 && a * kPow10[d] < 9.0e15) {
-    const double scaled = a * kPow10[d];
-    auto n = static_cast<unsigned long long>(scaled);  // the floor: scaled >= 0
-    if (scaled - static_cast<double>(n) >= 0.5) ++n;
-    char* first = DigitsBefore(end, n);
-    while (end - first <= d) *--first = '0';
-    return first;
-  }
+// |v| rounded to d places, halves up, from its exact decimal value, for
+// the values whose scaled form does not fit a whole number: the digits
+// without the decimal point (at least d + 1 of them) ending just before
+// `end`; returns where they start, or null when they would pass `limit`.
+char* LongFixedDigits(double a, int d, char* end, char* limit) {
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
   std::string_view s(buf);
@@ -54,19 +45,47 @@ char* FixedDigits(double a, int d, char* end, char* limit) {
   return first;
 }
 
-}  // namespace
+int DigitCount(unsigned long long n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
 
-void PutI(char* at, long long v, int w) {
-  char buf[24];
-  char* end = buf + sizeof buf;
-  const unsigned long long magnitude =
-      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  char* first = DigitsBefore(end, magnitude);
-  if (v < 0) *--first = '-';
+// {Fw.d} of a value too long to scale to a whole number exactly: rounded
+// from its full decimal expansion.
+void PutLongF(char* at, float v, int w, int d) {
+  char buf[448];
+  char* const end = buf + sizeof buf;
+  // The digits, with one place kept after them for the decimal point and
+  // one before them for the sign.
+  char* first = LongFixedDigits(std::fabs(static_cast<double>(v)), d, d > 0 ? end - 1 : end, buf + 1);
+  if (!first) return Stars(at, w);
+  if (d > 0) {
+    std::copy_backward(end - 1 - d, end - 1, end);
+    end[-1 - d] = '.';
+  }
+  const bool zero = std::all_of(first, end, [](char c) { return c == '0' || c == '.'; });
+  const bool minus = v < 0 && !zero;
+  const bool leadingZero = d > 0 && end - first == d + 2 && *first == '0';
+  if (end - first + minus > w && leadingZero) ++first;
+  if (minus) *--first = '-';
   const int len = static_cast<int>(end - first);
   if (len > w) return Stars(at, w);
   std::fill(at, at + w - len, ' ');
   std::copy(first, end, at + w - len);
+}
+
+}  // namespace
+
+void PutI(char* at, long long v, int w) {
+  const unsigned long long magnitude =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const int len = (v < 0) + DigitCount(magnitude);
+  if (len > w) return Stars(at, w);
+  char* end = at + w;
+  char* first = DigitsBefore(end, magnitude);
+  if (v < 0) *--first = '-';
+  std::fill(at, first, ' ');
 }
 
 void PutIr(char* at, float v, int w) {
@@ -75,33 +94,37 @@ void PutIr(char* at, float v, int w) {
 }
 
 void PutF(char* at, float v, int w, int d) {
+  static const unsigned long long kPow10[] = {1,         10,         100,
+                                              1000,      10000,      100000,
+                                              1000000,   10000000,   100000000};
   if (!std::isfinite(v)) return Stars(at, w);
-  char buf[448];
-  char* end = buf + sizeof buf;
-  const char* first = FixedDigits(std::fabs(static_cast<double>(v)), d, end, buf);
-  if (!first) return Stars(at, w);
-  const std::string_view whole(first, end - d - first), fraction(end - d, d);
-  const bool zero = std::all_of(first, static_cast<const char*>(end), [](char c) { return c == '0'; });
-  const bool minus = v < 0 && !zero;
-  int len = static_cast<int>(minus + whole.size() + (d > 0 ? 1 + d : 0));
+  const double a = std::fabs(static_cast<double>(v));
+  if (d > 8 || a * static_cast<double>(kPow10[d]) >= 9.0e15) return PutLongF(at, v, w, d);
+  // A float times 10^d (d <= 8) is exact in a double: round it there.
+  const double scaled = a * static_cast<double>(kPow10[d]);
+  auto n = static_cast<unsigned long long>(scaled);  // the floor: scaled >= 0
+  if (scaled - static_cast<double>(n) >= 0.5) ++n;
+  const unsigned long long whole = n / kPow10[d];
+  const bool minus = v < 0 && n != 0;
+  int len = minus + DigitCount(whole) + (d > 0 ? 1 + d : 0);
   // The leading zero is optional, as with these edit descriptors.
-  const bool dropZero = len > w && d > 0 && whole == "0";
+  const bool dropZero = len > w && d > 0 && whole == 0;
   if (dropZero) --len;
   if (len > w) return Stars(at, w);
-  at = std::fill_n(at, w - len, ' ');
-  if (minus) *at++ = '-';
-  if (!dropZero) at = std::copy(whole.begin(), whole.end(), at);
-  if (d > 0) {
-    *at++ = '.';
-    std::copy(fraction.begin(), fraction.end(), at);
-  }
+  // Right to left: fraction, point, whole part, sign, blanks.
+  char* first = at + w;
+  for (int i = 0; i < d; ++i, n /= 10) *--first = static_cast<char>('0' + n % 10);
+  if (d > 0) *--first = '.';
+  if (!dropZero) first = DigitsBefore(first, whole);
+  if (minus) *--first = '-';
+  std::fill(at, first, ' ');
 }
 
 void PutA(char* at, std::string_view s, int w) {
   if (w <= 0) return;
-  const std::size_t n = std::min<std::size_t>(s.size(), w);
-  std::copy(s.begin(), s.begin() + n, at);
-  std::fill(at + n, at + w, ' ');
+  const int n = static_cast<int>(std::min<std::size_t>(s.size(), w));
+  for (int i = 0; i < n; ++i) *at++ = s[i];
+  for (int i = n; i < w; ++i) *at++ = ' ';
 }
 
 char* Fields::Room(int w) {
