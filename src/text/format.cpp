@@ -193,6 +193,31 @@ static std::string WithoutBlanks(std::string_view field) {
   return s;
 }
 
+// The value of plain decimal digits with at most one point, as strtod
+// gives it. With at most 15 significant digits and 22 decimals both the
+// digits and the power of ten are exact doubles, so one division rounds
+// as strtod does; other texts go to strtod.
+static double DecimalValue(const std::string& digits) {
+  static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  unsigned long long m = 0;
+  int significant = 0, decimals = 0;
+  bool point = false;
+  for (char c : digits) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (point) ++decimals;
+    if (m == 0 && c == '0') continue;
+    m = m * 10 + static_cast<unsigned>(c - '0');
+    ++significant;
+  }
+  if (significant > 15 || decimals > 22) return std::strtod(digits.c_str(), nullptr);
+  return static_cast<double>(m) / kPow10[decimals];
+}
+
 bool ParseIntField(std::string_view field, int& out) {
   std::string s = WithoutBlanks(field);
   if (s.empty()) { out = 0; return true; }
@@ -233,9 +258,9 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
       if (s[k] < '0' || s[k] > '9') return false;
     exp10 = std::strtol(s.c_str() + start, nullptr, 10);
   }
-  double v = std::strtod(mant.c_str(), nullptr);
-  if (!point) v /= std::pow(10.0, implied);
-  v *= std::pow(10.0, static_cast<double>(exp10));
+  double v = DecimalValue(mant);
+  if (!point && implied != 0) v /= std::pow(10.0, implied);
+  if (exp10 != 0) v *= std::pow(10.0, static_cast<double>(exp10));
   out = static_cast<float>(neg ? -v : v);
   return std::isfinite(out);
 }
