@@ -25,14 +25,33 @@ Fields ClassLabel(const StandState& st, int k) {
   return label.Text("-").F(st.classLimit.at(k - 1) - 0.1f, 4, 1).X(3);
 }
 
+// The first two lines of the conditions heading.
+Fields StandLine(const Program& p, std::string_view title) {
+  return Fields(" REPORT FOR STAND \"").A(p.hdr.stand, 8).Text("\".").X(3).Text("YEAR=")
+      .I(p.st.year, 5).Text(".").X(2).A(title, 25).Text(".");
+}
+
+Fields AgeLine(const Program& p) {
+  const int sg = p.hdr.siteGroup;
+  return Fields(" AGE=").I(p.st.age, 3).Text(",").X(2).Text("CYCLE=").I(p.st.cycle, 2).Text(",")
+      .X(2).Text("SITE INDEX FOR ").A(p.sp.groupName.at(sg - 1), 12).Text(" = ")
+      .F(p.st.SITE.at(sg - 1), 5, 1);
+}
+
 // One report page on one device: the screen pauses and clears, the
-// printer runs on. The class labels are the same in every group.
+// printer runs on. The heading and the class labels are formed once: the
+// screen repeats the heading after every screenful, and every group has
+// the same class labels.
 struct Page {
-  Page(Program& program, Dev device) : p(program), d(device) {
+  Page(Program& program, Dev device, std::string_view pageTitle)
+      : p(program), d(device), title(pageTitle), standLine(StandLine(p, title)),
+        ageLine(AgeLine(p)) {
     for (int k = 1; k <= p.st.NCLASS; ++k) classLabel.at(k - 1) = ClassLabel(p.st, k);
   }
   Program& p;
   Dev d;
+  std::string_view title;
+  Fields standLine, ageLine;
   std::array<Fields, kMaxClasses> classLabel;
   bool screen() const { return d == Dev::Screen; }
   void Line(std::string_view ccText) { p.con.Line(d, ccText); }
@@ -45,8 +64,7 @@ struct Page {
   }
 };
 
-// The fixed lines of the conditions heading, formed once: a report of
-// many groups writes the heading after every screenful.
+// The fixed lines of the conditions heading.
 const std::string kConditionsColumns[] = {
     " " + X(48) + "CUT" + X(8) + "MORTALITY",
     " " + X(15) + "LIVE" + X(7) + "BA/" + X(4) + "AVG" + X(3) + "AVG" + X(2) +
@@ -56,14 +74,9 @@ const std::string kConditionsColumns[] = {
     " " + kRule79,
 };
 
-void ConditionsHeading(Page& pg, std::string_view title) {
-  const Program& p = pg.p;
-  const int sg = p.hdr.siteGroup;
-  pg.Line(Fields(" REPORT FOR STAND \"").A(p.hdr.stand, 8).Text("\".").X(3).Text("YEAR=")
-              .I(p.st.year, 5).Text(".").X(2).A(title, 25).Text(".").str());
-  pg.Line(Fields(" AGE=").I(p.st.age, 3).Text(",").X(2).Text("CYCLE=").I(p.st.cycle, 2).Text(",")
-              .X(2).Text("SITE INDEX FOR ").A(p.sp.groupName.at(sg - 1), 12).Text(" = ")
-              .F(p.st.SITE.at(sg - 1), 5, 1).str());
+void ConditionsHeading(Page& pg) {
+  pg.Line(pg.standLine.str());
+  pg.Line(pg.ageLine.str());
   for (const std::string& line : kConditionsColumns) pg.Line(line);
 }
 
@@ -117,14 +130,14 @@ void ConditionsPage(Page& pg, std::string_view title) {
   const StandTally& T = p.tally;
   const int NCLASS = p.st.NCLASS;
   int lines = kConditionsTop;
-  ConditionsHeading(pg, title);
+  ConditionsHeading(pg);
   for (int g = 1; g <= kGroups; ++g) {
     if (!Listed(T.group.at(g - 1))) continue;
     if (lines >= kScreenFull) {
       pg.PauseAndClear(" Press <ENTER> for more:");
       lines = kConditionsTop;
       pg.Line("1");
-      ConditionsHeading(pg, title);
+      ConditionsHeading(pg);
     }
     GroupRows(pg, g);
     if (pg.screen()) lines += NCLASS == 1 ? 1 : NCLASS + 5;
@@ -133,7 +146,7 @@ void ConditionsPage(Page& pg, std::string_view title) {
     if (pg.screen()) {
       pg.PauseAndClear(" Press <ENTER> for more:");
       pg.Line("1");
-      ConditionsHeading(pg, title);
+      ConditionsHeading(pg);
     }
     pg.Line(" " + kRule79);
     pg.Line(" ALL SPECIES");
@@ -247,7 +260,7 @@ void VolumePage(Page& pg) {
 }  // namespace
 
 void WriteStandReport(Program& p, Dev d, std::string_view title) {
-  Page pg(p, d);
+  Page pg(p, d, title);
   if (pg.screen()) p.con.ClearScreen();
   else PrinterTitleBox(pg, title);
   ConditionsPage(pg, title);
