@@ -1,9 +1,17 @@
 #include "known_faults.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace vando::fuzz {
 namespace {
+
+// VANDO_FUZZ_KNOWN_FAULTS=1 in the environment lets every input through,
+// to see whether the faults set aside are mended.
+bool LookForKnownFaults() {
+  static const bool on = std::getenv("VANDO_FUZZ_KNOWN_FAULTS") != nullptr;
+  return on;
+}
 
 // The value shows in a fixed-point field of w columns with d decimals.
 bool Fits(float v, int w, int d) {
@@ -15,10 +23,17 @@ bool FitsInt(long long v, int w) { return v > -std::pow(10.0, w - 1) && v < std:
 }  // namespace
 
 bool OptionsOutsideMenuRules(const RunOptions& o) {
+  if (LookForKnownFaults()) return false;
   return o.A < 1 || o.A > 10 || o.B < o.A || o.B > 999 || o.C < 0 || o.C > 99;
 }
 
+bool RewriteBeyondFields(std::string_view runopt) {
+  if (LookForKnownFaults()) return false;
+  return runopt.find('*') != std::string_view::npos;
+}
+
 bool StandBeyondFileFields(const Program& p) {
+  if (LookForKnownFaults()) return false;
   if (p.trees.NUMTRS <= 0) return true;
   if (!FitsInt(p.st.year, 8) || !FitsInt(p.st.age, 8)) return true;
   // A site index is saved as a whole number in four columns: below 0.5 it
@@ -38,6 +53,7 @@ bool StandBeyondFileFields(const Program& p) {
 }
 
 bool HasLongNumber(const std::uint8_t* data, std::size_t size, int digits) {
+  if (LookForKnownFaults()) return false;
   int run = 0;
   for (std::size_t i = 0; i < size; ++i) {
     run = data[i] >= '0' && data[i] <= '9' ? run + 1 : 0;

@@ -17,6 +17,10 @@ namespace vando::fuzz {
 // and counts beyond the columns that show them (a run would not end).
 bool OptionsOutsideMenuRules(const RunOptions& o);
 
+// RUNOPT.DEF as rewritten with a value wider than its field (asterisks):
+// RUNOPT.DEF values are not yet held to the fields they are written in.
+bool RewriteBeyondFields(std::string_view runopt);
+
 // A stand with a value that its tree-list field cannot show (it would be
 // saved as asterisks or run into the next field, and a diameter of 1e30
 // breaks the diameter class of the growth cycle), with a site index

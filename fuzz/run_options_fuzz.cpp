@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string first = ReadWorkFile("RUNOPT.DEF");
-  if (first.find('*') != std::string::npos) return 0;  // a value wider than its field
+  if (RewriteBeyondFields(first)) return 0;
   Harness again(kKeys);
   again.p().sp = p.sp;
   try {
