@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,9 +15,33 @@ namespace fs = std::filesystem;
 namespace vando::fuzz {
 namespace {
 
-// The fixture files by name, as they were at start.
-std::map<std::string, std::string>& Fixtures() {
-  static std::map<std::string, std::string> files;
+// What tells a file's copy in the working folder apart from the one we
+// wrote: a rename puts a new file in place, a write changes the time or size.
+struct Stamp {
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  bool operator==(const Stamp& o) const {
+    return inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+Stamp StampOf(const fs::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_size, st.st_mtim};
+}
+
+// The fixture files by name, as they were at start, with the stamp of the
+// copy we last wrote in the working folder.
+struct FixtureFile {
+  std::string bytes;
+  Stamp written;
+};
+
+std::map<std::string, FixtureFile>& Fixtures() {
+  static std::map<std::string, FixtureFile> files;
   return files;
 }
 
@@ -33,7 +58,7 @@ const fs::path& WorkFolder() {
     if (!mkdtemp(templ.data())) Finding("cannot make a temporary folder");
     fs::path d(templ);
     for (const auto& entry : fs::directory_iterator(fs::path(VANDO_FIXTURES) / "base"))
-      Fixtures()[entry.path().filename().string()] = Slurp(entry.path());
+      Fixtures()[entry.path().filename().string()].bytes = Slurp(entry.path());
     fs::current_path(d);
     // The folder goes when the process ends normally (after the statics,
     // hence a copy of its own); a crash leaves it for a look.
@@ -53,7 +78,14 @@ void ResetWorkFolder() {
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (!Fixtures().count(entry.path().filename().string())) fs::remove_all(entry.path(), ec);
   }
-  for (const auto& [name, bytes] : Fixtures()) WriteWorkFile(name, bytes);
+  // A copy with an unchanged stamp still holds the fixture: rewriting all
+  // of them for every input would cost more than most inputs.
+  for (auto& [name, file] : Fixtures()) {
+    const fs::path path = dir / name;
+    if (file.written.size >= 0 && StampOf(path) == file.written) continue;
+    WriteWorkFile(name, file.bytes);
+    file.written = StampOf(path);
+  }
 }
 
 void WriteWorkFile(std::string_view name, std::string_view bytes) {

@@ -20,6 +20,8 @@ cmake -S "$top" -B "$build" -DVANDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build "$build" -j4 >/dev/null || { cmake --build "$build" -j1 2>&1 | tail -20; exit 1; }
 
+# The targets' working folders are written for every input: memory is faster.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 fixtures=$top/tests/fixtures
 # The seeds of one target: fixture files of its kind, then fuzz/seeds/TARGET.
 seed() {
