@@ -2,14 +2,13 @@
 // is reported, grown one cycle and reported again, saved, read back and
 // saved again; the two saved files must agree.
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include "fuzz_support.h"
 #include "growth/growth.h"
 #include "known_faults.h"
 #include "reports/reports.h"
-#include "stand/tree_file.h"
+#include "stand/tree_text.h"
 
 using namespace vando;
 using namespace vando::fuzz;
@@ -32,23 +31,6 @@ void SetUp(Program& p) {
   p.hdr.fileName = "FUZZ.DAT";
 }
 
-// False when the run ended while reading.
-bool Read(Program& p, const std::string& text) {
-  std::istringstream in(text);
-  try {
-    ReadTreeListStream(p, in, false);
-  } catch (const ProgramExit&) {
-    return false;
-  }
-  return true;
-}
-
-std::string Saved(const Program& p) {
-  std::ostringstream out;
-  WriteTreeList(p, out);
-  return out.str();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Harness h(kPauses);
   Program& p = h.p();
   SetUp(p);
-  if (!Read(p, std::string(reinterpret_cast<const char*>(data), size))) return 0;
+  if (!ReadTreeListText(p, std::string(reinterpret_cast<const char*>(data), size))) return 0;
   try {
     StandReport(p, "INITIAL CONDITIONS       ");
     if (StandBeyondFileFields(p)) return 0;
@@ -67,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Finding("a stand that reads ends the run in a report or a cycle");
   }
   if (StandBeyondFileFields(p)) return 0;
-  const std::string first = Saved(p);
+  const std::string first = TreeListText(p);
   Harness again(kPauses);
   SetUp(again.p());
-  if (!Read(again.p(), first)) Finding("a saved tree list does not read back");
-  const std::string second = Saved(again.p());
+  if (!ReadTreeListText(again.p(), first)) Finding("a saved tree list does not read back");
+  const std::string second = TreeListText(again.p());
   if (second != first) FindingDiff("a tree list read back saves differently", first, second);
   return 0;
 }

@@ -11,7 +11,7 @@
 
 #include "growth/growth.h"
 #include "stand/species_file.h"
-#include "stand/tree_file.h"
+#include "stand/tree_text.h"
 #include "text/format.h"
 
 namespace vando {
@@ -73,19 +73,7 @@ std::string RandomTreeList(std::mt19937& rng, const SpeciesTable& sp) {
 bool Read(Session& s, const std::string& text) {
   s.p.sp = Species();
   s.p.hdr.fileName = "ROUND.DAT";
-  std::istringstream in(text);
-  try {
-    ReadTreeListStream(s.p, in, false);
-  } catch (const ProgramExit&) {
-    return false;
-  }
-  return true;
-}
-
-std::string Saved(const Program& p) {
-  std::ostringstream out;
-  WriteTreeList(p, out);
-  return out.str();
+  return ReadTreeListText(s.p, text);
 }
 
 TEST(TreeListRoundTrip, GrownStandsReadBackAsSaved) {
@@ -109,10 +97,10 @@ TEST(TreeListRoundTrip, GrownStandsReadBackAsSaved) {
       GrowCycle(p);
     }
     if (p.trees.NUMTRS == 0) continue;
-    const std::string first = Saved(p);
+    const std::string first = TreeListText(p);
     Session back;
     ASSERT_TRUE(Read(back, first)) << "seed " << seed << "\n" << back.screen.str() << first;
-    EXPECT_EQ(Saved(back.p), first) << "seed " << seed;
+    EXPECT_EQ(TreeListText(back.p), first) << "seed " << seed;
   }
 }
 
