@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StandReport(p, "AFTER PROJECTION CYCLE   ");
   } catch (const ProgramExit&) {
     Finding("a cycle with options that read ends the run");
+  } catch (const OutputLimit&) {
+    Finding("a cycle with options that read prints without end");
   }
   return 0;
 }

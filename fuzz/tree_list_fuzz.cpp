@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StandReport(p, "AFTER PROJECTION CYCLE   ");
   } catch (const ProgramExit&) {
     Finding("a stand that reads ends the run in a report or a cycle");
+  } catch (const OutputLimit&) {
+    Finding("a report or a cycle of a stand prints without end");
   }
   if (StandBeyondFileFields(p)) return 0;
   const std::string first = TreeListText(p);
