@@ -44,14 +44,15 @@ const SpeciesTable& Species() {
   return table;
 }
 
-// A tree list file of up to 200 records: DBH 1-60 in, trees per acre
-// 0.1-4000, crown codes 0-10 (0: predicted), site indices 20-150, years
-// 1900-2200, ages 0-500; mostly live records, some marked, cut or dead.
-std::string RandomTreeList(std::mt19937& rng, const SpeciesTable& sp) {
+// A tree list file of `count` records (0: a random count up to 200): DBH
+// 1-60 in, trees per acre 0.1-4000, crown codes 0-10 (0: predicted), site
+// indices 20-150, years 1900-2200, ages 0-500; mostly live records, some
+// marked, cut or dead.
+std::string RandomTreeList(std::mt19937& rng, const SpeciesTable& sp, int count) {
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   // A real with one decimal, as the file holds it.
   auto tenths = [&](int lo, int hi) { return static_cast<float>(uniform(lo * 10, hi * 10)) / 10; };
-  const int count = uniform(1, kMaxTrees);
+  if (count == 0) count = uniform(1, kMaxTrees);
   std::ostringstream f;
   f << A("ROUND TRIP", 16) << A("RANDOM", 8) << I(uniform(1900, 2200), 8) << I(uniform(0, 500), 8)
     << I(uniform(1, kGroups), 8) << I(uniform(0, 1), 8) << I(count, 8) << "\n";
@@ -80,10 +81,15 @@ TEST(TreeListRoundTrip, GrownStandsReadBackAsSaved) {
   const int intervals[][2] = {{5, 10}, {1, 1}, {2, 10}, {10, 10}, {3, 7}};
   for (unsigned seed = 1; seed <= 120; ++seed) {
     std::mt19937 rng(seed);
-    const std::string original = RandomTreeList(rng, Species());
+    // Every tenth list is full.
+    const int count = seed % 10 == 0 ? kMaxTrees : 0;
+    const std::string original = RandomTreeList(rng, Species(), count);
     Session grown;
     ASSERT_TRUE(Read(grown, original)) << "seed " << seed << "\n" << grown.screen.str();
     Program& p = grown.p;
+    if (count == kMaxTrees) {
+      ASSERT_EQ(p.trees.NUMTRS, kMaxTrees);
+    }
     const auto& [A, B] = intervals[seed % 5];
     p.opt.A = A;
     p.opt.B = B;
