@@ -23,8 +23,9 @@ void TallyLiveVolumes(Program& p, TallyVolumes& v, bool debug) {
     TallyDebug(p, "");
     TallyDebug(p, " Tree:" + I(t.SEQ, 4));
   }
-  v.resTons += VOL(p, 4);
-  v.resCuft += VOL(p, 5);
+  const Residue residue = VOLResidue(p);
+  v.resTons += residue.tons;
+  v.resCuft += residue.cuft;
   if (debug)
     TallyDebug(p, " Total residue in tons=" + F(v.resTons, 6, 1) +
                       ", residue in CUFT=" + F(v.resCuft, 6, 1));

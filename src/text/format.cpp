@@ -102,20 +102,23 @@ void PutF(char* at, float v, int w, int d) {
   if (d > 8 || a * static_cast<double>(kPow10[d]) >= 9.0e15) return PutLongF(at, v, w, d);
   // A float times 10^d (d <= 8) is exact in a double: round it there.
   const double scaled = a * static_cast<double>(kPow10[d]);
-  auto n = static_cast<unsigned long long>(scaled);  // the floor: scaled >= 0
-  if (scaled - static_cast<double>(n) >= 0.5) ++n;
-  const unsigned long long whole = n / kPow10[d];
+  const auto floor = static_cast<long long>(scaled);  // scaled >= 0
+  unsigned long long n = static_cast<unsigned long long>(floor) +
+                         (scaled - static_cast<double>(floor) >= 0.5 ? 1 : 0);
+  // n holds the whole part and d decimals; the whole part has at least one digit.
+  const bool wholeZero = n < kPow10[d];
+  const int wholeDigits = wholeZero ? 1 : DigitCount(n) - d;
   const bool minus = v < 0 && n != 0;
-  int len = minus + DigitCount(whole) + (d > 0 ? 1 + d : 0);
+  int len = minus + wholeDigits + (d > 0 ? 1 + d : 0);
   // The leading zero is optional, as with these edit descriptors.
-  const bool dropZero = len > w && d > 0 && whole == 0;
+  const bool dropZero = len > w && d > 0 && wholeZero;
   if (dropZero) --len;
   if (len > w) return Stars(at, w);
-  // Right to left: fraction, point, whole part, sign, blanks.
+  // Right to left: fraction, point, whole part (what is left of n), sign, blanks.
   char* first = at + w;
   for (int i = 0; i < d; ++i, n /= 10) *--first = static_cast<char>('0' + n % 10);
   if (d > 0) *--first = '.';
-  if (!dropZero) first = DigitsBefore(first, whole);
+  if (!dropZero) first = DigitsBefore(first, n);
   if (minus) *--first = '-';
   std::fill(at, first, ' ');
 }
