@@ -69,14 +69,10 @@ void BenchStand(Program& p) {
 }
 
 void BM_StandReport200(benchmark::State& state) {
-  // The copies go to memory; rewinding keeps the sinks from growing
-  // anew in every iteration, as a file's buffer would not.
-  std::ostringstream screen, printer;
   for (auto _ : state) {
     state.PauseTiming();
     std::istringstream keys(std::string(64, '\n'));
-    screen.seekp(0);
-    printer.seekp(0);
+    std::ostringstream screen, printer;
     Console con(keys, screen, false);
     con.AttachPrinter(&printer);
     Program p(con);
