@@ -1,5 +1,6 @@
-// A whole scripted run as a process (start-up, a 200-record list, no
-// cycles, end) against a trivial program, with the peak memory of each.
+// Whole scripted runs as processes against a trivial program, with the
+// peak memory of each: a 200-record list with no cycles, and the batch case
+// of ten cycles of the same list with second-rule volumes and five classes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,6 +31,17 @@ const char* kKeys =
     "\n"        // summary pause
     "\n";       // closing screen
 
+// Ten cycles, H = 2, I = 2, no printer. Every pause and every question of
+// the reports and the cycle loop takes "N" (a pause takes any line); the
+// count is the number of such answers this list and these options ask for.
+constexpr int kTenCycleAnswers = 414;
+
+std::string TenCycleKeys() {
+  std::string keys = "\nN\nC\n10\nH\n2\nI\n2\nG\n0\nZ\nN\nT200.DAT\nN\n";
+  for (int i = 0; i < kTenCycleAnswers; ++i) keys += "N\n";
+  return keys + "3\n\n\n";  // end, summary pause, closing screen
+}
+
 struct RunResult {
   int status;
   long maxRssKb;
@@ -59,16 +71,17 @@ fs::path Workdir() {
     fs::copy(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base", d,
              fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     std::ofstream(d / "keys") << kKeys;
+    std::ofstream(d / "ten_cycles.keys") << TenCycleKeys();
     return d;
   }();
   return dir;
 }
 
-void Measure(benchmark::State& state, const char* program) {
+void Measure(benchmark::State& state, const char* program, const char* keys = "keys") {
   fs::path dir = Workdir();
   long peak = 0;
   for (auto _ : state) {
-    RunResult r = Spawn(program, dir, dir / "keys");
+    RunResult r = Spawn(program, dir, dir / keys);
     if (r.status != 0) {
       state.SkipWithError("the run did not end normally");
       break;
@@ -80,8 +93,12 @@ void Measure(benchmark::State& state, const char* program) {
 
 void BM_TrivialProgram(benchmark::State& state) { Measure(state, VANDO_TRIVIAL); }
 void BM_WholeRun200Records(benchmark::State& state) { Measure(state, VANDO_BINARY); }
+void BM_TenCycles200Records(benchmark::State& state) {
+  Measure(state, VANDO_BINARY, "ten_cycles.keys");
+}
 
 BENCHMARK(BM_TrivialProgram)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeRun200Records)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenCycles200Records)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

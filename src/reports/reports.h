@@ -10,6 +10,11 @@ namespace vando {
 
 // One volume or weight figure, per acre, of the record in the buffer.
 float VOL(Program& p, int KEY);
+// VOL(4) and VOL(5) of the current record, its weight formed once.
+struct Residue {
+  float tons = 0, cuft = 0;
+};
+Residue VOLResidue(Program& p);
 
 // Tally the tree list and write the report pages to every device in use.
 void StandReport(Program& p, std::string_view title);

@@ -1,6 +1,7 @@
 // The stand conditions page, the stand volume page and the volume notes,
 // written from a finished tally to one device.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "reports/reports.h"
@@ -15,11 +16,43 @@ constexpr int kVolumeTop = 9;        // lines of the volume heading
 
 const std::string kRule79 = Rule('-', 79);
 
+// Class label in columns 1-13: " 0.0- 4.9   " or "17.0+       ".
+Fields ClassLabel(const StandState& st, int k) {
+  const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
+  Fields label(" ");
+  label.X(1).F(lower, 4, 1);
+  if (k == st.NCLASS) return label.Text("+").X(7);
+  return label.Text("-").F(st.classLimit.at(k - 1) - 0.1f, 4, 1).X(3);
+}
+
+// The first two lines of the conditions heading.
+Fields StandLine(const Program& p, std::string_view title) {
+  return Fields(" REPORT FOR STAND \"").A(p.hdr.stand, 8).Text("\".").X(3).Text("YEAR=")
+      .I(p.st.year, 5).Text(".").X(2).A(title, 25).Text(".");
+}
+
+Fields AgeLine(const Program& p) {
+  const int sg = p.hdr.siteGroup;
+  return Fields(" AGE=").I(p.st.age, 3).Text(",").X(2).Text("CYCLE=").I(p.st.cycle, 2).Text(",")
+      .X(2).Text("SITE INDEX FOR ").A(p.sp.groupName.at(sg - 1), 12).Text(" = ")
+      .F(p.st.SITE.at(sg - 1), 5, 1);
+}
+
 // One report page on one device: the screen pauses and clears, the
-// printer runs on.
+// printer runs on. The heading and the class labels are formed once: the
+// screen repeats the heading after every screenful, and every group has
+// the same class labels.
 struct Page {
+  Page(Program& program, Dev device, std::string_view pageTitle)
+      : p(program), d(device), title(pageTitle), standLine(StandLine(p, title)),
+        ageLine(AgeLine(p)) {
+    for (int k = 1; k <= p.st.NCLASS; ++k) classLabel.at(k - 1) = ClassLabel(p.st, k);
+  }
   Program& p;
   Dev d;
+  std::string_view title;
+  Fields standLine, ageLine;
+  std::array<Fields, kMaxClasses> classLabel;
   bool screen() const { return d == Dev::Screen; }
   void Line(std::string_view ccText) { p.con.Line(d, ccText); }
   void Empty(int n = 1) {
@@ -31,21 +64,20 @@ struct Page {
   }
 };
 
-std::string GroupName(const Program& p, int g) { return A(p.sp.groupName.at(g - 1), 12); }
+// The fixed lines of the conditions heading.
+const std::string kConditionsColumns[] = {
+    " " + X(48) + "CUT" + X(8) + "MORTALITY",
+    " " + X(15) + "LIVE" + X(7) + "BA/" + X(4) + "AVG" + X(3) + "AVG" + X(2) +
+        "------------- -------------" + X(3) + "GROUP",
+    " SPECIES GR." + X(4) + "TREE/AC" + X(4) + "ACRE" + X(3) + "DBH" + X(3) + "CAI" + X(2) +
+        "TREE/AC BA/AC TREE/AC BA/AC" + X(4) + "SI",
+    " " + kRule79,
+};
 
-void ConditionsHeading(Page& pg, std::string_view title) {
-  const Program& p = pg.p;
-  const int sg = p.hdr.siteGroup;
-  pg.Line(" REPORT FOR STAND \"" + A(p.hdr.stand, 8) + "\"." + X(3) + "YEAR=" + I(p.st.year, 5) +
-          "." + X(2) + A(title, 25) + ".");
-  pg.Line(" AGE=" + I(p.st.age, 3) + "," + X(2) + "CYCLE=" + I(p.st.cycle, 2) + "," + X(2) +
-          "SITE INDEX FOR " + GroupName(p, sg) + " = " + F(p.st.SITE.at(sg - 1), 5, 1));
-  pg.Line(" " + X(48) + "CUT" + X(8) + "MORTALITY");
-  pg.Line(" " + X(15) + "LIVE" + X(7) + "BA/" + X(4) + "AVG" + X(3) + "AVG" + X(2) +
-          "------------- -------------" + X(3) + "GROUP");
-  pg.Line(" SPECIES GR." + X(4) + "TREE/AC" + X(4) + "ACRE" + X(3) + "DBH" + X(3) + "CAI" + X(2) +
-          "TREE/AC BA/AC TREE/AC BA/AC" + X(4) + "SI");
-  pg.Line(" " + kRule79);
+void ConditionsHeading(Page& pg) {
+  pg.Line(pg.standLine.str());
+  pg.Line(pg.ageLine.str());
+  for (const std::string& line : kConditionsColumns) pg.Line(line);
 }
 
 void PrinterTitleBox(Page& pg, std::string_view title) {
@@ -63,34 +95,31 @@ void PrinterTitleBox(Page& pg, std::string_view title) {
 
 // Columns 14-71 of a conditions row (the live trees per acre field is
 // left to the caller, whose width differs by row).
-std::string FiguresAfterLiveTPA(const TallyFigures& f) {
-  return F(f.liveBA, 8, 1) + F(f.liveDBH, 6, 1) + F(f.liveCAI, 6, 2) + Ir(f.cutTPA, 9) +
-         F(f.cutBA, 6, 1) + Ir(f.mortTPA, 8) + F(f.mortBA, 6, 1);
+Fields& FiguresAfterLiveTPA(Fields& row, const TallyFigures& f) {
+  return row.F(f.liveBA, 8, 1).F(f.liveDBH, 6, 1).F(f.liveCAI, 6, 2).Ir(f.cutTPA, 9)
+      .F(f.cutBA, 6, 1).Ir(f.mortTPA, 8).F(f.mortBA, 6, 1);
 }
 
-std::string Figures(const TallyFigures& f) { return Ir(f.liveTPA, 9) + FiguresAfterLiveTPA(f); }
-
-// Class label in columns 1-13: " 0.0- 4.9   " or "17.0+       ".
-std::string ClassLabel(const StandState& st, int k) {
-  const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
-  if (k == st.NCLASS) return " " + F(lower, 4, 1) + "+" + X(7);
-  return " " + F(lower, 4, 1) + "-" + F(st.classLimit.at(k - 1) - 0.1f, 4, 1) + X(3);
+Fields& Figures(Fields&& row, const TallyFigures& f) {
+  return FiguresAfterLiveTPA(row.Ir(f.liveTPA, 9), f);
 }
 
 void GroupRows(Page& pg, int g) {
   const Program& p = pg.p;
   const StandTally& T = p.tally;
-  const std::string site = F(p.st.SITE.at(g - 1), 8, 1);
+  const float site = p.st.SITE.at(g - 1);
+  Fields name(" ");
+  name.A(p.sp.groupName.at(g - 1), 12);
   if (p.st.NCLASS == 1) {
     const TallyFigures& cell = T.cell.at(g - 1).at(0);
-    pg.Line(" " + GroupName(p, g) + Ir(cell.liveTPA, 10) + FiguresAfterLiveTPA(cell) + site);
+    pg.Line(FiguresAfterLiveTPA(name.Ir(cell.liveTPA, 10), cell).F(site, 8, 1).str());
     return;
   }
-  pg.Line(" " + GroupName(p, g) + X(59) + site);
+  pg.Line(name.X(59).F(site, 8, 1).str());
   for (int k = 1; k <= p.st.NCLASS; ++k)
-    pg.Line(" " + ClassLabel(p.st, k) + Figures(T.cell.at(g - 1).at(k - 1)));
+    pg.Line(Figures(Fields(pg.classLabel.at(k - 1)), T.cell.at(g - 1).at(k - 1)).str());
   pg.Empty();
-  pg.Line(" GROUP TOTALS " + Figures(T.group.at(g - 1)));
+  pg.Line(Figures(Fields(" GROUP TOTALS "), T.group.at(g - 1)).str());
   pg.Empty(2);
 }
 
@@ -101,14 +130,14 @@ void ConditionsPage(Page& pg, std::string_view title) {
   const StandTally& T = p.tally;
   const int NCLASS = p.st.NCLASS;
   int lines = kConditionsTop;
-  ConditionsHeading(pg, title);
+  ConditionsHeading(pg);
   for (int g = 1; g <= kGroups; ++g) {
     if (!Listed(T.group.at(g - 1))) continue;
     if (lines >= kScreenFull) {
       pg.PauseAndClear(" Press <ENTER> for more:");
       lines = kConditionsTop;
       pg.Line("1");
-      ConditionsHeading(pg, title);
+      ConditionsHeading(pg);
     }
     GroupRows(pg, g);
     if (pg.screen()) lines += NCLASS == 1 ? 1 : NCLASS + 5;
@@ -117,14 +146,15 @@ void ConditionsPage(Page& pg, std::string_view title) {
     if (pg.screen()) {
       pg.PauseAndClear(" Press <ENTER> for more:");
       pg.Line("1");
-      ConditionsHeading(pg, title);
+      ConditionsHeading(pg);
     }
     pg.Line(" " + kRule79);
     pg.Line(" ALL SPECIES");
-    for (int k = 1; k <= NCLASS; ++k) pg.Line(" " + ClassLabel(p.st, k) + Figures(T.cls.at(k - 1)));
+    for (int k = 1; k <= NCLASS; ++k)
+      pg.Line(Figures(Fields(pg.classLabel.at(k - 1)), T.cls.at(k - 1)).str());
   }
   pg.Line(" " + kRule79);
-  pg.Line(" STAND TOTALS " + Figures(T.stand));
+  pg.Line(Figures(Fields(" STAND TOTALS "), T.stand).str());
   pg.Empty(2);
   pg.Line(" CAI = CURRENT ANNUAL DIAMETER INCREMENT.");
   if (p.st.cycle > 0) {
@@ -135,23 +165,28 @@ void ConditionsPage(Page& pg, std::string_view title) {
   }
 }
 
+// The volume heading, formed once.
+const std::string kVolumeHeading[] = {
+    " " + X(28) + "S T A N D" + X(4) + "V O L U M E",
+    " " + X(28) + std::string(24, '-'),
+    "",
+    " " + X(53) + "TOTAL",
+    " " + X(18) + "SAWLOG" + X(13) + "PULPWOOD" + X(5) + "MERCHANTABLE" + X(7) + "RESIDUE",
+    " " + X(15) + "-------------" + X(7) + "-------------" + X(2) + "-------------" + X(3) +
+        "-------------",
+    " SPECIES GR." + X(4) + "CUFT" + X(5) + "BDFT" + X(7) + "CUFT" + X(4) + "CORDS" + X(7) +
+        "CUFT" + X(7) + "CUFT" + X(5) + "TONS",
+    " " + kRule79,
+};
+
 void VolumeHeading(Page& pg) {
-  pg.Line(" " + X(28) + "S T A N D" + X(4) + "V O L U M E");
-  pg.Line(" " + X(28) + std::string(24, '-'));
-  pg.Empty();
-  pg.Line(" " + X(53) + "TOTAL");
-  pg.Line(" " + X(18) + "SAWLOG" + X(13) + "PULPWOOD" + X(5) + "MERCHANTABLE" + X(7) + "RESIDUE");
-  pg.Line(" " + X(15) + "-------------" + X(7) + "-------------" + X(2) + "-------------" + X(3) +
-          "-------------");
-  pg.Line(" SPECIES GR." + X(4) + "CUFT" + X(5) + "BDFT" + X(7) + "CUFT" + X(4) + "CORDS" + X(7) +
-          "CUFT" + X(7) + "CUFT" + X(5) + "TONS");
-  pg.Line(" " + kRule79);
+  for (const std::string& line : kVolumeHeading) pg.Line(line);
 }
 
-std::string VolumeRow(std::string_view name, const TallyVolumes& v) {
-  return " " + A(name, 12) + Ir(v.sawCuft, 7) + Ir(v.sawBdft, 9) + Ir(v.pulpCuft, 11) +
-         F(v.pulpCuft / kCuftPerCord, 9, 1) + Ir(v.sawCuft + v.pulpCuft, 11) + Ir(v.resCuft, 11) +
-         F(v.resTons, 9, 1);
+Fields VolumeRow(std::string_view name, const TallyVolumes& v) {
+  return Fields(" ").A(name, 12).Ir(v.sawCuft, 7).Ir(v.sawBdft, 9).Ir(v.pulpCuft, 11)
+      .F(v.pulpCuft / kCuftPerCord, 9, 1).Ir(v.sawCuft + v.pulpCuft, 11).Ir(v.resCuft, 11)
+      .F(v.resTons, 9, 1);
 }
 
 void VolumeNotes(Page& pg) {
@@ -199,11 +234,11 @@ void VolumePage(Page& pg) {
       lines = kVolumeTop;
       VolumeHeading(pg);
     }
-    pg.Line(VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)));
+    pg.Line(VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)).str());
     if (pg.screen()) ++lines;
   }
   pg.Line(" " + kRule79);
-  pg.Line(VolumeRow("STAND TOTALS", T.standVol));
+  pg.Line(VolumeRow("STAND TOTALS", T.standVol).str());
   pg.Empty(2);
   pg.Line(" BDFT VOLUMES ARE IN " + (p.opt.H == 1 ? std::string("INT. 1/4") : A(p.sp.volLabel, 8)) +
           ".");
@@ -225,7 +260,7 @@ void VolumePage(Page& pg) {
 }  // namespace
 
 void WriteStandReport(Program& p, Dev d, std::string_view title) {
-  Page pg{p, d};
+  Page pg(p, d, title);
   if (pg.screen()) p.con.ClearScreen();
   else PrinterTitleBox(pg, title);
   ConditionsPage(pg, title);

@@ -10,23 +10,26 @@
 namespace vando {
 namespace {
 
-// Debug lines of the tally go to the printer only.
-void TallyDebug(Program& p, bool on, std::string_view line) {
-  if (on) p.con.Line(Dev::Printer, line);
-}
+// Debug lines of the tally go to the printer only. Callers test the level
+// first: forming the lines of every record would cost more than the tally.
+void TallyDebug(Program& p, std::string_view line) { p.con.Line(Dev::Printer, line); }
 
 // Volumes of one standing record into its group: residue always, then
 // sawtimber (sawlog plus the stem above it as pulpwood) or pole pulpwood.
 void TallyLiveVolumes(Program& p, TallyVolumes& v, bool debug) {
   const TreeRecord& t = p.trees.cur;
   const int g = t.GRP;
-  TallyDebug(p, debug, "");
-  TallyDebug(p, debug, "");
-  TallyDebug(p, debug, " Tree:" + I(t.SEQ, 4));
-  v.resTons += VOL(p, 4);
-  v.resCuft += VOL(p, 5);
-  TallyDebug(p, debug, " Total residue in tons=" + F(v.resTons, 6, 1) +
-                           ", residue in CUFT=" + F(v.resCuft, 6, 1));
+  if (debug) {
+    TallyDebug(p, "");
+    TallyDebug(p, "");
+    TallyDebug(p, " Tree:" + I(t.SEQ, 4));
+  }
+  const Residue residue = VOLResidue(p);
+  v.resTons += residue.tons;
+  v.resCuft += residue.cuft;
+  if (debug)
+    TallyDebug(p, " Total residue in tons=" + F(v.resTons, 6, 1) +
+                      ", residue in CUFT=" + F(v.resCuft, 6, 1));
   if (t.CLAS == 20 && t.DBH >= p.sp.SAWDBH.at(g - 1)) {
     v.sawBdft += VOL(p, 2);
     const float V1 = VOL(p, 1);
@@ -34,13 +37,15 @@ void TallyLiveVolumes(Program& p, TallyVolumes& v, bool debug) {
     if (V3 > V1) V3 = V1;  // the sawlog cannot outgrow the merchantable stem
     v.sawCuft += V3;
     v.pulpCuft += V1 - V3;
-    TallyDebug(p, debug, " TOTALS:");
-    TallyDebug(p, debug, " SAWLOG IN BDFT=" + F(v.sawBdft, 6, 1) + ", SAWLOG IN CUFT=" +
-                             F(v.sawCuft, 6, 1) + ", PORTION ABOVE SAWLOG GOING ");
-    TallyDebug(p, debug, " TO PULPWOOD=" + F(v.pulpCuft, 6, 1));
+    if (debug) {
+      TallyDebug(p, " TOTALS:");
+      TallyDebug(p, " SAWLOG IN BDFT=" + F(v.sawBdft, 6, 1) + ", SAWLOG IN CUFT=" +
+                        F(v.sawCuft, 6, 1) + ", PORTION ABOVE SAWLOG GOING ");
+      TallyDebug(p, " TO PULPWOOD=" + F(v.pulpCuft, 6, 1));
+    }
   } else if (t.DBH >= p.sp.PULPDBH.at(g - 1) && t.CLAS != 40) {
     v.pulpCuft += VOL(p, 1);
-    TallyDebug(p, debug, " TOTAL POLE PULPWOOD=" + F(v.pulpCuft, 6, 1));
+    if (debug) TallyDebug(p, " TOTAL POLE PULPWOOD=" + F(v.pulpCuft, 6, 1));
   }
 }
 

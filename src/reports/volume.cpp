@@ -55,6 +55,19 @@ float ResidueTons(Program& p, const TreeRecord& t, bool debug) {
   return t.CLAS == 40 ? TOTWT : TOPWT;
 }
 
+// Residue of the current record: tons (figure 4) and cubic feet (figure 5)
+// from one weight.
+Residue ResidueOf(Program& p, bool debug) {
+  const TreeRecord& t = p.trees.cur;
+  const float WDENS = p.sp.WDENS.at(t.GRP - 1);
+  if (t.DBH < kMerchMinDBH) {
+    const float W = kSmallTreeA * std::pow(t.DBH, kSmallTreeB);  // pounds per tree
+    return {t.TPA * W / kPoundsPerTon, t.TPA * W / WDENS};
+  }
+  const float tons = ResidueTons(p, t, debug);
+  return {tons, tons * kPoundsPerTon / WDENS};
+}
+
 float Figure(Program& p, int KEY, bool debug) {
   const TreeRecord& t = p.trees.cur;
   const int g = t.GRP;
@@ -74,19 +87,21 @@ float Figure(Program& p, int KEY, bool debug) {
     }
     case 3:
       return sawlog ? GrowthForm(p.sp.CFSAW, g, S, D) * t.TPA : 0;
-    default: {  // 4 tons, 5 cubic feet of residue
-      const float WDENS = p.sp.WDENS.at(g - 1);
-      if (D < kMerchMinDBH) {
-        const float W = kSmallTreeA * std::pow(D, kSmallTreeB);  // pounds per tree
-        return KEY == 4 ? t.TPA * W / kPoundsPerTon : t.TPA * W / WDENS;
-      }
-      const float tons = ResidueTons(p, t, debug);
-      return KEY == 4 ? tons : tons * kPoundsPerTon / WDENS;
+    default: {
+      const Residue r = ResidueOf(p, debug);
+      return KEY == 4 ? r.tons : r.cuft;
     }
   }
 }
 
 }  // namespace
+
+Residue VOLResidue(Program& p) {
+  const TreeRecord& t = p.trees.cur;
+  // The debug lines and the error line are those of the two calls.
+  if (p.opt.F != 0 || t.DBH <= 0 || t.STAT == kDead) return {VOL(p, 4), VOL(p, 5)};
+  return ResidueOf(p, false);
+}
 
 float VOL(Program& p, int KEY) {
   const TreeRecord& t = p.trees.cur;

@@ -1,16 +1,148 @@
 #include "text/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace vando {
 
+namespace {
+
+void Stars(char* at, int w) { std::fill_n(at, w, '*'); }
+
+// The decimal digits of n, written backwards so that the last one stands
+// just before `end`; returns where the first one stands.
+char* DigitsBefore(char* end, unsigned long long n) {
+  do {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return end;
+}
+
+// |v| rounded to d places, halves up, from its exact decimal value, for
+// the values whose scaled form does not fit a whole number: the digits
+// without the decimal point (at least d + 1 of them) ending just before
+// `end`; returns where they start, or null when they would pass `limit`.
+char* LongFixedDigits(double a, int d, char* end, char* limit) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
+  std::string_view s(buf);
+  const std::size_t point = s.find('.');
+  const std::size_t count = point + d;
+  if (count + 1 > static_cast<std::size_t>(end - limit)) return nullptr;
+  char* first = end - count;
+  std::copy(buf, buf + point, first);
+  std::copy(buf + point + 1, buf + point + 1 + d, first + point);
+  if (s[point + 1 + d] >= '5') {
+    char* at = end - 1;
+    while (at >= first && *at == '9') *at-- = '0';
+    if (at >= first) ++*at;
+    else *--first = '1';
+  }
+  return first;
+}
+
+int DigitCount(unsigned long long n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+// {Fw.d} of a value too long to scale to a whole number exactly: rounded
+// from its full decimal expansion.
+void PutLongF(char* at, float v, int w, int d) {
+  char buf[448];
+  char* const end = buf + sizeof buf;
+  // The digits, with one place kept after them for the decimal point and
+  // one before them for the sign.
+  char* first = LongFixedDigits(std::fabs(static_cast<double>(v)), d, d > 0 ? end - 1 : end, buf + 1);
+  if (!first) return Stars(at, w);
+  if (d > 0) {
+    std::copy_backward(end - 1 - d, end - 1, end);
+    end[-1 - d] = '.';
+  }
+  const bool zero = std::all_of(first, end, [](char c) { return c == '0' || c == '.'; });
+  const bool minus = v < 0 && !zero;
+  const bool leadingZero = d > 0 && end - first == d + 2 && *first == '0';
+  if (end - first + minus > w && leadingZero) ++first;
+  if (minus) *--first = '-';
+  const int len = static_cast<int>(end - first);
+  if (len > w) return Stars(at, w);
+  std::fill(at, at + w - len, ' ');
+  std::copy(first, end, at + w - len);
+}
+
+}  // namespace
+
+void PutI(char* at, long long v, int w) {
+  const unsigned long long magnitude =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  const int len = (v < 0) + DigitCount(magnitude);
+  if (len > w) return Stars(at, w);
+  char* end = at + w;
+  char* first = DigitsBefore(end, magnitude);
+  if (v < 0) *--first = '-';
+  std::fill(at, first, ' ');
+}
+
+void PutIr(char* at, float v, int w) {
+  if (!std::isfinite(v) || std::fabs(v) > 9.0e17f) return Stars(at, w);
+  PutI(at, RoundHalfAway(v), w);
+}
+
+void PutF(char* at, float v, int w, int d) {
+  static const unsigned long long kPow10[] = {1,         10,         100,
+                                              1000,      10000,      100000,
+                                              1000000,   10000000,   100000000};
+  if (!std::isfinite(v)) return Stars(at, w);
+  const double a = std::fabs(static_cast<double>(v));
+  if (d > 8 || a * static_cast<double>(kPow10[d]) >= 9.0e15) return PutLongF(at, v, w, d);
+  // A float times 10^d (d <= 8) is exact in a double: round it there.
+  const double scaled = a * static_cast<double>(kPow10[d]);
+  const auto floor = static_cast<long long>(scaled);  // scaled >= 0
+  unsigned long long n = static_cast<unsigned long long>(floor) +
+                         (scaled - static_cast<double>(floor) >= 0.5 ? 1 : 0);
+  // n holds the whole part and d decimals; the whole part has at least one digit.
+  const bool wholeZero = n < kPow10[d];
+  const int wholeDigits = wholeZero ? 1 : DigitCount(n) - d;
+  const bool minus = v < 0 && n != 0;
+  int len = minus + wholeDigits + (d > 0 ? 1 + d : 0);
+  // The leading zero is optional, as with these edit descriptors.
+  const bool dropZero = len > w && d > 0 && wholeZero;
+  if (dropZero) --len;
+  if (len > w) return Stars(at, w);
+  // Right to left: fraction, point, whole part (what is left of n), sign, blanks.
+  char* first = at + w;
+  for (int i = 0; i < d; ++i, n /= 10) *--first = static_cast<char>('0' + n % 10);
+  if (d > 0) *--first = '.';
+  if (!dropZero) first = DigitsBefore(first, n);
+  if (minus) *--first = '-';
+  std::fill(at, first, ' ');
+}
+
+void PutA(char* at, std::string_view s, int w) {
+  if (w <= 0) return;
+  const int n = static_cast<int>(std::min<std::size_t>(s.size(), w));
+  for (int i = 0; i < n; ++i) *at++ = s[i];
+  for (int i = n; i < w; ++i) *at++ = ' ';
+}
+
+char* Fields::Room(int w) {
+  const std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
+  if (len_ + n > kCapacity) throw std::length_error("report line too long");
+  char* at = line_ + len_;
+  len_ += n;
+  return at;
+}
+
 std::string I(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
+  std::string s(std::max(w, 0), ' ');
+  PutI(s.data(), v, static_cast<int>(s.size()));
+  return s;
 }
 
 std::string Shortest(float v) {
@@ -22,58 +154,20 @@ std::string Shortest(float v) {
 long long RoundHalfAway(float v) { return std::llround(static_cast<double>(v)); }
 
 std::string Ir(float v, int w) {
-  if (!std::isfinite(v) || std::fabs(v) > 9.0e17f) return std::string(w, '*');
-  return I(RoundHalfAway(v), w);
-}
-
-// Rounds |v| to d places, halves up, from its exact decimal value. A float
-// times 10^d (d <= 8) is exact in a double, so the common case needs no
-// long expansion.
-static std::string FixedDigits(double a, int d) {
-  static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  std::string digits;
-  if (d <= 8 && a * kPow10[d] < 9.0e15) {
-    double scaled = a * kPow10[d];
-    double whole = std::floor(scaled);
-    long long n = static_cast<long long>(whole) + (scaled - whole >= 0.5 ? 1 : 0);
-    digits = std::to_string(n);
-    if (static_cast<int>(digits.size()) <= d) digits.insert(0, d + 1 - digits.size(), '0');
-  } else {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", d + 40, a);
-    std::string s(buf);
-    std::size_t point = s.find('.');
-    digits = s.substr(0, point) + s.substr(point + 1, d);
-    if (s[point + 1 + d] >= '5') {
-      int i = static_cast<int>(digits.size()) - 1;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i >= 0) digits[i]++;
-      else digits.insert(digits.begin(), '1');
-    }
-  }
-  std::size_t intLen = digits.size() - d;
-  std::string out = digits.substr(0, intLen);
-  if (d > 0) out += "." + digits.substr(intLen);
-  return out;
+  std::string s(std::max(w, 0), ' ');
+  PutIr(s.data(), v, static_cast<int>(s.size()));
+  return s;
 }
 
 std::string F(float v, int w, int d) {
-  if (!std::isfinite(v)) return std::string(w, '*');
-  std::string s = FixedDigits(std::fabs(static_cast<double>(v)), d);
-  bool zero = s.find_first_not_of("0.") == std::string::npos;
-  if (v < 0 && !zero) s = "-" + s;
-  if (static_cast<int>(s.size()) > w) {
-    // The leading zero is optional, as with these edit descriptors.
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  }
-  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
+  std::string s(std::max(w, 0), ' ');
+  PutF(s.data(), v, static_cast<int>(s.size()), d);
+  return s;
 }
 
 std::string A(std::string_view s, int w) {
-  std::string out(s.substr(0, std::min<std::size_t>(s.size(), w)));
-  out.resize(w, ' ');
+  std::string out(std::max(w, 0), ' ');
+  PutA(out.data(), s, static_cast<int>(out.size()));
   return out;
 }
 
@@ -107,6 +201,31 @@ static std::string WithoutBlanks(std::string_view field) {
   for (char c : field)
     if (c != ' ' && c != '\t') s += c;
   return s;
+}
+
+// The value of plain decimal digits with at most one point, as strtod
+// gives it. With at most 15 significant digits and 22 decimals both the
+// digits and the power of ten are exact doubles, so one division rounds
+// as strtod does; other texts go to strtod.
+static double DecimalValue(const std::string& digits) {
+  static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  unsigned long long m = 0;
+  int significant = 0, decimals = 0;
+  bool point = false;
+  for (char c : digits) {
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (point) ++decimals;
+    if (m == 0 && c == '0') continue;
+    m = m * 10 + static_cast<unsigned>(c - '0');
+    ++significant;
+  }
+  if (significant > 15 || decimals > 22) return std::strtod(digits.c_str(), nullptr);
+  return static_cast<double>(m) / kPow10[decimals];
 }
 
 bool ParseIntField(std::string_view field, int& out) {
@@ -149,9 +268,9 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
       if (s[k] < '0' || s[k] > '9') return false;
     exp10 = std::strtol(s.c_str() + start, nullptr, 10);
   }
-  double v = std::strtod(mant.c_str(), nullptr);
-  if (!point) v /= std::pow(10.0, implied);
-  v *= std::pow(10.0, static_cast<double>(exp10));
+  double v = DecimalValue(mant);
+  if (!point && implied != 0) v /= std::pow(10.0, implied);
+  if (exp10 != 0) v *= std::pow(10.0, static_cast<double>(exp10));
   out = static_cast<float>(neg ? -v : v);
   return std::isfinite(out);
 }

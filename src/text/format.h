@@ -30,6 +30,38 @@ std::string Shortest(float v);
 // The text with trailing blanks removed.
 std::string_view TrimRight(std::string_view s);
 
+// The same edit descriptors written in place: exactly w characters at `at`.
+void PutI(char* at, long long v, int w);
+void PutIr(char* at, float v, int w);
+void PutF(char* at, float v, int w, int d);
+void PutA(char* at, std::string_view s, int w);
+
+// A line built field by field in one buffer, for the long report rows
+// where a text of its own for every field would cost more than the row:
+//   Fields(" ").A(name, 12).Ir(tpa, 9).F(ba, 8, 1).str()
+class Fields {
+ public:
+  explicit Fields(std::string_view start = "") { Text(start); }
+  Fields& I(long long v, int w) { PutI(Room(w), v, w); return *this; }
+  Fields& Ir(float v, int w) { PutIr(Room(w), v, w); return *this; }
+  Fields& F(float v, int w, int d) { PutF(Room(w), v, w, d); return *this; }
+  Fields& A(std::string_view s, int w) { PutA(Room(w), s, w); return *this; }
+  Fields& X(int n) { PutA(Room(n), "", n); return *this; }
+  Fields& Text(std::string_view s) {
+    PutA(Room(static_cast<int>(s.size())), s, static_cast<int>(s.size()));
+    return *this;
+  }
+  std::string_view str() const { return {line_, len_}; }
+
+ private:
+  static constexpr std::size_t kCapacity = 160;  // the widest printed line is 133
+  // The next w columns of the line; a field past the capacity is a broken
+  // invariant of the caller.
+  char* Room(int w);
+  char line_[kCapacity];
+  std::size_t len_ = 0;
+};
+
 // Columns col..col+width-1 (1-based) of a line, blank-padded past its end.
 std::string Columns(std::string_view line, int col, int width);
 // A fixed-width integer field: blanks ignored, all blank is 0.

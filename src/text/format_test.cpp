@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace vando {
 namespace {
 
@@ -38,6 +40,21 @@ TEST(Format, EditDescriptors) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(Format, FieldsBuildTheSameLineAsSeparateTexts) {
+  const float values[] = {0.0f, -0.04f, 0.5f, -0.5f, 9.95f, 12345.6f, -1234.56f, 3.0e9f, 1.0e30f};
+  for (float v : values) {
+    Fields line(" ");
+    line.A("OAK", 5).Ir(v, 7).F(v, 8, 1).F(v, 6, 2).I(-42, 4).X(2).Text("|").F(v, 14, 10);
+    EXPECT_EQ(line.str(), " " + A("OAK", 5) + Ir(v, 7) + F(v, 8, 1) + F(v, 6, 2) + I(-42, 4) +
+                              X(2) + "|" + F(v, 14, 10))
+        << v;
+  }
+  EXPECT_EQ(F(0.0000000001f, 14, 10), "  0.0000000001");  // more decimals than scale exactly
+  EXPECT_EQ(F(-0.00000000004f, 11, 10), ".0000000000");  // a zero keeps no sign
+  Fields wide;
+  EXPECT_THROW(wide.X(150).X(20), std::length_error);  // a row past the widest line
+}
+
 TEST(Format, IntegerFields) {
   struct Case { const char* field; bool ok; int value; } cases[] = {
       {"  12", true, 12}, {"1 2", true, 12}, {"    ", true, 0},
@@ -61,6 +78,10 @@ TEST(Format, RealFields) {
       {"1 2.5", 0, true, 12.5f},  {"", 1, true, 0.0f},
       {"1.2.3", 0, false, 0},     {"abc", 0, false, 0},
       {"1.5E", 0, false, 0},
+      // Past 15 significant digits or 22 decimals the conversion is strtod's.
+      {"123456789012345.6", 0, true, 123456789012345.6f},
+      {"0.00000000000000000000001", 0, true, 1e-23f},
+      {"00000000000000000000000000001.5", 0, true, 1.5f},
   };
   for (const auto& c : cases) {
     float v = -99;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs
+# each for SECONDS (default 60), one after another, seeded from the test
+# fixtures and fuzz/seeds/. Inputs found along the way gather in
+# build-fuzz/corpus/TARGET; a crash, a sanitizer report, a timeout or a
+# broken invariant is written to build-fuzz/findings/ and makes the script
+# fail.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]    TARGET: species_table tree_list
+#                                             run_options whole_program
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options whole_program)
+
+bash "$top/scripts/setup.sh" || exit 1
+build=$top/build-fuzz
+cmake -S "$top" -B "$build" -DVANDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build "$build" -j4 >/dev/null || { cmake --build "$build" -j1 2>&1 | tail -20; exit 1; }
+
+# The targets' working folders are written for every input: memory is faster.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+fixtures=$top/tests/fixtures
+# The seeds of one target: fixture files of its kind, then fuzz/seeds/TARGET.
+seed() {
+  local dir=$build/seeds/$1
+  rm -rf "$dir" && mkdir -p "$dir"
+  case $1 in
+    species_table) for f in "$fixtures"/*/ROVOZED.DAT; do
+                     cp "$f" "$dir/$(basename "$(dirname "$f")").DAT"; done ;;
+    tree_list)     for f in "$fixtures"/*/*.DAT; do
+                     [ "$(basename "$f")" = ROVOZED.DAT ] || cp "$f" "$dir/"; done ;;
+    run_options)   for f in "$fixtures"/*/RUNOPT.DEF "$top"/tests/transcripts/*.out.RUNOPT.DEF; do
+                     [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
+    whole_program) cp "$top"/tests/transcripts/*.keys "$dir/" ;;
+  esac
+  [ -d "$top/fuzz/seeds/$1" ] && cp "$top/fuzz/seeds/$1"/* "$dir/" 2>/dev/null
+  echo "$dir"
+}
+
+status=0
+for t in "${targets[@]}"; do
+  bin=$build/fuzz/${t}_fuzz
+  [ -x "$bin" ] || { echo "no fuzz target $t"; status=1; continue; }
+  seeds=$(seed "$t")
+  corpus=$build/corpus/$t
+  findings=$build/findings/$t
+  mkdir -p "$corpus" "$findings"
+  dict=()
+  [ -f "$top/fuzz/$t.dict" ] && dict=(-dict="$top/fuzz/$t.dict")
+  log=$build/findings/$t.log
+  # Paths are absolute: the targets work in a temporary folder of their own.
+  "$bin" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+         -max_len=32768 -print_final_stats=1 -artifact_prefix="$findings/" \
+         "$corpus" "$seeds" >"$log" 2>&1
+  rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  echo "$t: ${runs:-?} inputs in ${seconds}s, exit status $rc"
+  if [ $rc -ne 0 ]; then
+    status=1
+    grep -E "FINDING|ERROR|SUMMARY|first:|second:|runtime error" "$log" | head -8
+    ls "$findings"
+  fi
+done
+exit $status
