@@ -61,7 +61,8 @@ const fs::path& WorkFolder() {
       Fixtures()[entry.path().filename().string()].bytes = Slurp(entry.path());
     fs::current_path(d);
     // The folder goes when the process ends normally (after the statics,
-    // hence a copy of its own); a crash leaves it for a look.
+    // hence a copy of its own); a crash or a time limit leaves it, and
+    // scripts/fuzz.sh removes what is left.
     static const fs::path* const keep = new fs::path(d);
     std::atexit([] {
       std::error_code ec;

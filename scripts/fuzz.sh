@@ -20,8 +20,14 @@ cmake -S "$top" -B "$build" -DVANDO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build "$build" -j4 >/dev/null || { cmake --build "$build" -j1 2>&1 | tail -20; exit 1; }
 
-# The targets' working folders are written for every input: memory is faster.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+# The targets' working folders are written for every input: memory is
+# faster. They live in a folder of this run, removed at the end (a target
+# that stops at its time limit or on a finding cannot remove its own).
+base=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+TMPDIR=$(mktemp -d "$base/vando-fuzz-run.XXXXXX") || exit 1
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 fixtures=$top/tests/fixtures
 # The seeds of one target: fixture files of its kind, then fuzz/seeds/TARGET.
 seed() {
