@@ -8,7 +8,6 @@
 #include "driver/screens.h"
 #include "fuzz_support.h"
 #include "growth/growth.h"
-#include "known_faults.h"
 #include "reports/reports.h"
 #include "stand/tree_file.h"
 
@@ -34,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string first = ReadWorkFile("RUNOPT.DEF");
-  if (RewriteBeyondFields(first)) return 0;
   Harness again(kKeys);
   again.p().sp = p.sp;
   try {
@@ -44,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (ReadWorkFile("RUNOPT.DEF") != first) Finding("RUNOPT.DEF rewrites differently when read back");
 
-  if (OptionsOutsideMenuRules(p.opt)) return 0;
   std::istringstream stand(ReadWorkFile("T30.DAT"));
   p.hdr.fileName = "T30.DAT";
   try {

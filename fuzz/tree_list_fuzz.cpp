@@ -6,7 +6,6 @@
 
 #include "fuzz_support.h"
 #include "growth/growth.h"
-#include "known_faults.h"
 #include "reports/reports.h"
 #include "stand/tree_text.h"
 
@@ -41,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ReadTreeListText(p, std::string(reinterpret_cast<const char*>(data), size))) return 0;
   try {
     StandReport(p, "INITIAL CONDITIONS       ");
-    if (StandBeyondFileFields(p)) return 0;
     ++p.st.cycle;
     GrowCycle(p);
     StandReport(p, "AFTER PROJECTION CYCLE   ");
@@ -50,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const OutputLimit&) {
     Finding("a report or a cycle of a stand prints without end");
   }
-  if (StandBeyondFileFields(p)) return 0;
+  // A stand grown past what its fields hold is refused by the save.
+  if (!UnwritableTreeList(p).empty()) return 0;
   const std::string first = TreeListText(p);
   Harness again(kPauses);
   SetUp(again.p());

@@ -7,7 +7,6 @@
 
 #include "driver/screens.h"
 #include "fuzz_support.h"
-#include "known_faults.h"
 
 using namespace vando;
 using namespace vando::fuzz;
@@ -15,7 +14,6 @@ using namespace vando::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A file question answered with a path could reach outside the folder.
   if (std::memchr(data, '/', size)) return 0;
-  if (HasLongNumber(data, size, 4)) return 0;
   ResetWorkFolder();
   Harness h(std::string(reinterpret_cast<const char*>(data), size), 8u << 20);
   std::ofstream printer;

@@ -6,13 +6,13 @@
 # broken invariant is written to build-fuzz/findings/ and makes the script
 # fail.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    TARGET: species_table tree_list
-#                                             run_options whole_program
+#                                             run_options econ_defaults whole_program
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options whole_program)
+[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program)
 
 bash "$top/scripts/setup.sh" || exit 1
 build=$top/build-fuzz
@@ -39,6 +39,8 @@ seed() {
     tree_list)     for f in "$fixtures"/*/*.DAT; do
                      [ "$(basename "$f")" = ROVOZED.DAT ] || cp "$f" "$dir/"; done ;;
     run_options)   for f in "$fixtures"/*/RUNOPT.DEF "$top"/tests/transcripts/*.out.RUNOPT.DEF; do
+                     [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
+    econ_defaults) for f in "$fixtures"/*/ECON.DEF "$top"/tests/transcripts/*.out.ECON.DEF "$top"/data/ECON.DEF; do
                      [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
     whole_program) cp "$top"/tests/transcripts/*.keys "$dir/" ;;
   esac

@@ -248,6 +248,25 @@ std::string Swap(std::string text, const std::string& from, const std::string& t
   return text.replace(text.find(from), from.size(), to);
 }
 
+// A crown ratio that one decimal shows as 0.0 reads as not measured, as
+// its saved copy would: the list and its saved copy read alike.
+TEST(TreeListFile, CrownBelowOneDecimalReadsAsNotMeasured) {
+  Files f;
+  f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
+  auto readCR = [&](const std::string& list) {
+    Session r;
+    LoadSpeciesTable(r.p, f.dir, r.printer);
+    std::istringstream in(list);
+    ReadTreeListStream(r.p, in, false);
+    return std::make_pair(r.p.trees.at(6).CR, r.p.trees.at(6).CRC);
+  };
+  const std::string tiny = Swap(kTreeList, "   6   0 101   0.0   3.0", "   6   0 101   0.0  0.04");
+  const std::string none = Swap(kTreeList, "   6   0 101   0.0   3.0", "   6   0 101   0.0   0.0");
+  EXPECT_EQ(readCR(tiny), readCR(none));
+  EXPECT_GE(readCR(tiny).first, 0.5f);  // the model's crown, held to 0.5..9.5
+  EXPECT_EQ(readCR(tiny).second, 0.0f);
+}
+
 TEST(TreeListFile, FatalErrors) {
   struct Case { std::string text, message; } cases[] = {
       {"", "ERROR READING TREE LIST HEADER.  IOSTAT=   -1.  PROGRAM ENDS."},
