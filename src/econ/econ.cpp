@@ -35,46 +35,6 @@ void EconomicsBanner(Program& p, Dev d) {
   con.Line(d, "");
 }
 
-void ShowMenu(Program& p) {
-  Console& con = p.con;
-  const EconSettings& e = p.econ;
-  con.ClearScreen();
-  con.Say("1" + Rule('*'));
-  Out(con, "ECONOMICS MENU:");
-  con.Say("");
-  Out(con, "OPTION  VALUE  DESCRIPTION");
-  Out(con, "  A   $" + F(e.stumpage[0], 6, 2) +
-               "  Stumpage rate per 1000 board feet of sawtimber (default value).");
-  Out(con, "  B   $" + F(e.stumpage[1], 6, 2) +
-               "  Stumpage rate per cord of poletimber (default value).");
-  Out(con, "  C   $" + F(e.stumpage[2], 6, 2) +
-               "  Stumpage rate per 100 Cuft of residue (default value).");
-  Out(con, "  D            Change stumpage rates for a species (" + I(e.priceCount, 2) + " set, " +
-               I(kSpeciesPrices - e.priceCount, 2) + " available).");
-  Out(con, "  E   " + F(e.priceInflation, 7, 2) +
-               "  Annual stumpage price inflation rate (in percent).");
-  Out(con, "  F         " + I(e.cashFlowSwitch, 1) + "  Set option to display cash flow table ");
-  Out(con, "               0 = Do not display table");
-  Out(con, "               1 = Display table");
-  Out(con, "  G    " + I(e.baseYear, 6) + "  Base year for economic analysis (less than or equal to " +
-               I(p.hdr.year, 4) + ").");
-  if (e.nominal) {
-    Out(con, "  H    " + F(e.discountRate, 6, 2) + "  Nominal discount rate (in percent).");
-    Out(con, "       " + F(e.generalInflation, 6, 2) + "  General inflation rate (in percent).");
-  } else {
-    Out(con, "  H    " + F(e.discountRate, 6, 2) + "  Real discount rate (in percent).");
-  }
-  Out(con, "  I            See, add or edit the diary of cost and revenue");
-  Out(con, "               activities (per acre).");
-  Out(con, "  J         " + I(e.discountSwitch, 1) + "  Set option to discount the cash flows.");
-  Out(con, "               0 = Discount all cash flows through " + I(e.endYear, 4) + ".");
-  Out(con, "               1 = Do not consider cash flows beyond the");
-  Out(con, "                   current projection year (" + I(p.st.year, 4) + ").");
-  Out(con, "  K            Show economic evaluation on screen.");
-  Out(con, "  L            Show economic evaluation on screen & printer.");
-  con.Say("");
-  AskOut(con, "Type option letter or type  Z  to continue:  ");
-}
 
 bool ValidRate(float v) { return v >= 0 && v <= kMaxRate; }
 
@@ -527,6 +487,106 @@ void OpenVisit(Program& p) {
   ComputeLength(p);
 }
 
+// One line (or lines) of the menu for an option, with its current value.
+using MenuText = void (*)(Program& p);
+using MenuAction = void (*)(Program& p);
+
+struct EconOption {
+  char letter;
+  MenuText text;
+  MenuAction action;
+};
+
+void TextA(Program& p) {
+  Out(p.con, "  A   $" + F(p.econ.stumpage[0], 6, 2) +
+                 "  Stumpage rate per 1000 board feet of sawtimber (default value).");
+}
+void TextB(Program& p) {
+  Out(p.con, "  B   $" + F(p.econ.stumpage[1], 6, 2) +
+                 "  Stumpage rate per cord of poletimber (default value).");
+}
+void TextC(Program& p) {
+  Out(p.con, "  C   $" + F(p.econ.stumpage[2], 6, 2) +
+                 "  Stumpage rate per 100 Cuft of residue (default value).");
+}
+void TextD(Program& p) {
+  const EconSettings& e = p.econ;
+  Out(p.con, "  D            Change stumpage rates for a species (" + I(e.priceCount, 2) + " set, " +
+                 I(kSpeciesPrices - e.priceCount, 2) + " available).");
+}
+void TextE(Program& p) {
+  Out(p.con, "  E   " + F(p.econ.priceInflation, 7, 2) +
+                 "  Annual stumpage price inflation rate (in percent).");
+}
+void TextF(Program& p) {
+  Out(p.con, "  F         " + I(p.econ.cashFlowSwitch, 1) + "  Set option to display cash flow table ");
+  Out(p.con, "               0 = Do not display table");
+  Out(p.con, "               1 = Display table");
+}
+void TextG(Program& p) {
+  Out(p.con, "  G    " + I(p.econ.baseYear, 6) +
+                 "  Base year for economic analysis (less than or equal to " + I(p.hdr.year, 4) + ").");
+}
+void TextH(Program& p) {
+  const EconSettings& e = p.econ;
+  if (e.nominal) {
+    Out(p.con, "  H    " + F(e.discountRate, 6, 2) + "  Nominal discount rate (in percent).");
+    Out(p.con, "       " + F(e.generalInflation, 6, 2) + "  General inflation rate (in percent).");
+  } else {
+    Out(p.con, "  H    " + F(e.discountRate, 6, 2) + "  Real discount rate (in percent).");
+  }
+}
+void TextI(Program& p) {
+  Out(p.con, "  I            See, add or edit the diary of cost and revenue");
+  Out(p.con, "               activities (per acre).");
+}
+void TextJ(Program& p) {
+  const EconSettings& e = p.econ;
+  Out(p.con, "  J         " + I(e.discountSwitch, 1) + "  Set option to discount the cash flows.");
+  Out(p.con, "               0 = Discount all cash flows through " + I(e.endYear, 4) + ".");
+  Out(p.con, "               1 = Do not consider cash flows beyond the");
+  Out(p.con, "                   current projection year (" + I(p.st.year, 4) + ").");
+}
+void TextK(Program& p) { Out(p.con, "  K            Show economic evaluation on screen."); }
+void TextL(Program& p) { Out(p.con, "  L            Show economic evaluation on screen & printer."); }
+
+void Evaluation(Program& p, bool printing) {
+  if (p.econ.N == 0)
+    EmptyDiary(p);
+  else
+    RunAnalysis(p, printing);
+}
+
+const EconOption kEconMenu[] = {
+    {'A', TextA, [](Program& p) { DefaultRate(p, 0); }},
+    {'B', TextB, [](Program& p) { DefaultRate(p, 1); }},
+    {'C', TextC, [](Program& p) { DefaultRate(p, 2); }},
+    {'D', TextD, SpeciesRates},
+    {'E', TextE, StumpageInflation},
+    {'F', TextF,
+     [](Program& p) {
+       ReadSwitch(p, " Type new cash flow table option: ", p.econ.cashFlowSwitch, nullptr);
+     }},
+    {'G', TextG, BaseYear},
+    {'H', TextH, Rates},
+    {'I', TextI, DiaryEditor},
+    {'J', TextJ, DiscountSwitch},
+    {'K', TextK, [](Program& p) { Evaluation(p, false); }},
+    {'L', TextL, [](Program& p) { Evaluation(p, true); }},
+};
+
+void ShowMenu(Program& p) {
+  Console& con = p.con;
+  con.ClearScreen();
+  con.Say("1" + Rule('*'));
+  Out(con, "ECONOMICS MENU:");
+  con.Say("");
+  Out(con, "OPTION  VALUE  DESCRIPTION");
+  for (const EconOption& o : kEconMenu) o.text(p);
+  con.Say("");
+  AskOut(con, "Type option letter or type  Z  to continue:  ");
+}
+
 }  // namespace
 
 void EconomicsMenu(Program& p) {
@@ -535,36 +595,16 @@ void EconomicsMenu(Program& p) {
   for (;;) {
     ShowMenu(p);
     const char letter = AskLetter(p.con, "ABCDEFGHIJKLZ");
+    if (letter == 'Z') break;
     if (letter >= 'A' && letter <= 'D') stumpageChanged = true;
-    switch (letter) {
-      case 'A':
-      case 'B':
-      case 'C': DefaultRate(p, letter - 'A'); break;
-      case 'D': SpeciesRates(p); break;
-      case 'E': StumpageInflation(p); break;
-      case 'F':
-        ReadSwitch(p, " Type new cash flow table option: ", p.econ.cashFlowSwitch, nullptr);
-        break;
-      case 'G': BaseYear(p); break;
-      case 'H': Rates(p); break;
-      case 'I': DiaryEditor(p); break;
-      case 'J': DiscountSwitch(p); break;
-      case 'K':
-      case 'L':
-        if (p.econ.N == 0)
-          EmptyDiary(p);
-        else
-          RunAnalysis(p, letter == 'L');
-        break;
-      default:
-        if (stumpageChanged) {
-          StumpageRatePage(p, Dev::Screen);
-          if (p.opt.G == 1) StumpageRatePage(p, Dev::Printer);
-        }
-        SaveEconDefaults(p);
-        return;
-    }
+    for (const EconOption& o : kEconMenu)
+      if (o.letter == letter) o.action(p);
   }
+  if (stumpageChanged) {
+    StumpageRatePage(p, Dev::Screen);
+    if (p.opt.G == 1) StumpageRatePage(p, Dev::Printer);
+  }
+  SaveEconDefaults(p);
 }
 
 }  // namespace vando
