@@ -61,6 +61,9 @@ std::string UserClassText(const RunOptions& o) {
   return text + " " + Trimmed(lower) + "+";
 }
 
+// A class limit holds one decimal; a typed or read value is cut to it.
+float LimitAsHeld(float v) { return std::trunc((v + 0.00001f) * 10.0f) / 10.0f; }
+
 struct OptionRule {
   const char* text;
   const char* message;  // lines separated by '\n'
@@ -136,6 +139,9 @@ void ReadRunOptionsFile(Program& p) {
     std::string field = "class limit " + std::to_string(k + 1) + columns(k);
     if (!ParseRealField(Columns(line[2], 7 * k + 1, 7), 1, v))
       BadLine(p, 3, field + " is not a number");
+    // Held as the menu holds a typed limit, so that the rules judge the
+    // value that is written back.
+    v = LimitAsHeld(v);
     std::string text = Columns(line[2], 7 * k + 1, 7);
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     std::string found = " is \"" + text + "\"";
@@ -198,7 +204,7 @@ void DefineUserClasses(Program& p) {
     float v = -1.0f;
     ReadReal(con, v);
     if (v == -1.0f) break;
-    v = std::trunc((v + 0.00001f) * 10.0f) / 10.0f;
+    v = LimitAsHeld(v);
     if (v <= lower) {
       con.Say(" DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.");
       con.Say(" PLEASE REENTER THE UPPER LIMIT.");

@@ -46,6 +46,10 @@ TEST(RunOptionsFile, ValuesOutsideTheMenuRulesEndTheRun) {
        "class limit 3 in columns 15-21 is \"9000.0\";\nthe last limit in use must be 10000.0"},
       {With(kGood, kLine3 + 28, "   -1.0"),
        "class limit 5 in columns 29-35 is \"-1.0\";\nit must be 0.0 to 10000.0"},
+      // Held to one decimal, as written back, 0.01 is no limit above 0.0.
+      {With(kGood, kLine3, "   0.01"),
+       "class limit 1 in columns 1-7 is \"0.01\";\nthe limits in use must rise and stay "
+       "below 10000.0"},
   };
   for (const auto& c : cases) {
     Folder f;
