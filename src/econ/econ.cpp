@@ -317,8 +317,10 @@ int OccurrenceType(Program& p) {
         Out(con, "A PERIODIC ACTIVITY NEEDS AN ANALYSIS OF AT LEAST 2 YEARS.");
         continue;
       }
-      return AskNumber(p, "0 Enter the number of times the activity occurs (2 to " + I(maxCount, 2) + "): ",
-                       -1, 2, maxCount, "0 VANDO ACCEPTS A NUMBER BETWEEN 2 AND " + I(maxCount, 2));
+      // Two columns hold the count up to 99; the axis allows 119.
+      const std::string most = I(maxCount, maxCount > 99 ? 3 : 2);
+      return AskNumber(p, "0 Enter the number of times the activity occurs (2 to " + most + "): ", -1,
+                       2, maxCount, "0 VANDO ACCEPTS A NUMBER BETWEEN 2 AND " + most);
     }
     Out(con, "VANDO ACCEPTS A 1, 2 OR 3 ");
   }

@@ -319,5 +319,39 @@ TEST(EconomicsMenu, EditorRefusesWhatTheTablesCannotHold) {
   EXPECT_EQ(full.p.econ.N, kActivities);
 }
 
+// The tables at their capacities: a periodic activity of 119 occurrences
+// over the 120-year axis (120 refused), and ten species prices, an
+// eleventh species refused.
+TEST(EconomicsMenu, PeriodicActivityAndSpeciesPricesAtCapacity) {
+  std::string keys = "\nI\n1\n1\nTHINNINGS\n0\n3\n120\n119\n";
+  for (int j = 0; j < kOccurrences; ++j)
+    keys += std::to_string(2000 + kOccurrences - 1 - j) + "\n" + std::to_string(j + 1) + "\n";
+  keys += "0\nZ\n";
+  EconRig rig(keys);
+  rig.p.opt.C = 30;  // a projection past the year axis
+  EconomicsMenu(rig.p);
+  const std::string screen = rig.out.str();
+  EXPECT_EQ(CountOf(screen, " Enter the number of times the activity occurs (2 to 119): "), 2);
+  EXPECT_EQ(CountOf(screen, " VANDO ACCEPTS A NUMBER BETWEEN 2 AND 119"), 1);
+  ASSERT_EQ(rig.p.econ.N, 1);
+  const Activity& a = rig.p.econ.diary[0];
+  ASSERT_EQ(a.occurrences, kOccurrences);
+  for (int j = 0; j < kOccurrences; ++j) {  // sorted into ascending years
+    EXPECT_EQ(a.occYear[j], 2000 + j);
+    EXPECT_FLOAT_EQ(a.baseAmount[j], static_cast<float>(kOccurrences - j));
+  }
+  EXPECT_FALSE(rig.p.econ.repeatedYear);
+
+  EconRig prices("\nD\n110\n\nZ\n");
+  EconSettings& e = prices.p.econ;
+  for (int i = 0; i < kSpeciesPrices; ++i) e.price[i].keld = 500 + i;
+  e.priceCount = kSpeciesPrices;
+  prices.p.marks.econNotEntered = false;
+  EconomicsMenu(prices.p);
+  EXPECT_EQ(CountOf(prices.out.str(), "YOU CANNOT SET MORE THAN 10 PRICES."), 1);
+  EXPECT_EQ(CountOf(prices.out.str(), "PINE         WILL RETAIN THE DEFAULT PRICES."), 1);
+  EXPECT_EQ(e.priceCount, kSpeciesPrices);
+}
+
 }  // namespace
 }  // namespace vando
