@@ -89,6 +89,17 @@ void ResetWorkFolder() {
   }
 }
 
+std::string FixtureText(std::string_view folder, std::string_view name) {
+  return Slurp(fs::path(VANDO_FIXTURES) / folder / name);
+}
+
+void AddFixture(std::string_view folder, std::string_view name) {
+  WorkFolder();
+  FixtureFile& file = Fixtures()[std::string(name)];
+  file = FixtureFile{};
+  file.bytes = FixtureText(folder, name);
+}
+
 void WriteWorkFile(std::string_view name, std::string_view bytes) {
   std::ofstream out(WorkFolder() / name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

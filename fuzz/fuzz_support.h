@@ -23,6 +23,11 @@ const std::filesystem::path& WorkFolder();
 // Puts the fixture files back as they were and removes every other file,
 // so that each input starts from the same folder.
 void ResetWorkFolder();
+// The text of a file of tests/fixtures/FOLDER.
+std::string FixtureText(std::string_view folder, std::string_view name);
+// Makes a file of tests/fixtures/FOLDER one of the working folder's own,
+// put back by every ResetWorkFolder.
+void AddFixture(std::string_view folder, std::string_view name);
 // Replaces one file of the working folder.
 void WriteWorkFile(std::string_view name, std::string_view bytes);
 std::string ReadWorkFile(std::string_view name);

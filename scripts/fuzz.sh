@@ -42,7 +42,15 @@ seed() {
                      [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
     econ_defaults) for f in "$fixtures"/*/ECON.DEF "$top"/tests/transcripts/*.out.ECON.DEF "$top"/data/ECON.DEF; do
                      [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
-    whole_program) cp "$top"/tests/transcripts/*.keys "$dir/" ;;
+    # A transcript's keys, after the byte that picks its fixture set.
+    whole_program) for k in "$top"/tests/transcripts/*.keys; do
+                     n=$(basename "$k" .keys) set=0
+                     s=$(cat "$top/tests/transcripts/$n.seed" 2>/dev/null)
+                     case " $s " in
+                       *" manage "*) set=1 ;; *" econ "*) set=2 ;;
+                       *" xtrans "*) set=3 ;; *" ingrowth "*) set=4 ;;
+                     esac
+                     { printf '%s' "$set"; cat "$k"; } > "$dir/$n"; done ;;
   esac
   [ -d "$top/fuzz/seeds/$1" ] && cp "$top/fuzz/seeds/$1"/* "$dir/" 2>/dev/null
   echo "$dir"
