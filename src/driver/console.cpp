@@ -87,7 +87,8 @@ void Console::Flush() {
 }
 
 std::string Console::ReadLine(Answer kind) {
-  Flush();
+  if (!keyboardIsFile_) screen_.Flush();
+  printer_.Flush();
   std::string line;
   if (source_ ? !source_->Read(kind, screen_.shown(), line) : !std::getline(keyboard_, line)) {
     screen_.AnswerTyped("", true);

@@ -68,6 +68,9 @@ class Console {
   // Charts are drawn on a terminal screen; a file only names their pictures.
   void SetScreenIsTerminal(bool on) { screenIsTerminal_ = on; }
   bool ScreenIsTerminal() const { return screenIsTerminal_; }
+  // Keys read from a file wait for no one: the screen is then written in
+  // whole buffers, not before every question.
+  void SetKeyboardIsFile(bool on) { keyboardIsFile_ = on; }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
@@ -96,6 +99,7 @@ class Console {
   Sink screen_;
   Sink printer_;
   bool screenIsTerminal_ = false;
+  bool keyboardIsFile_ = false;
 };
 
 // End the program after a fatal message: "Stop - Program terminated."
