@@ -8,8 +8,10 @@
 
 namespace vando {
 
+// Straight to the stream's buffer: the screen and the printer are never tied
+// or unit-buffered, so a stream write's checks cost without doing anything.
 void Sink::Raw(std::string_view s) {
-  if (out_) out_->write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (out_ && out_->rdbuf()) out_->rdbuf()->sputn(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
 void Sink::Flush() {
@@ -17,29 +19,33 @@ void Sink::Flush() {
 }
 
 // Carriage control applies only at the start of a line; a write after an
-// open line continues it, its first character printed as text.
+// open line continues it, its first character printed as text. The line is
+// gathered whole and written at once: a stream write costs more than the
+// few characters of a report line.
 void Sink::Begin(std::string_view ccText) {
+  line_.clear();
   if (open_) {
     open_ = false;
-    Raw(ccText);
+    line_ += ccText;
     return;
   }
   char cc = ccText.empty() ? ' ' : ccText[0];
   std::string_view text = ccText.empty() ? ccText : ccText.substr(1);
-  if (cc != '+' && !atStart_) Raw("\n");
+  if (cc != '+' && !atStart_) line_ += '\n';
   if (pagePending_ && out_) {
     pagePending_ = false;
-    if (cc != '1') Raw("\f");
+    if (cc != '1') line_ += '\f';
   }
-  if (cc == '0') Raw("\n");
+  if (cc == '0') line_ += '\n';
   // A form feed would only move a modern terminal down a line.
-  if (cc == '1' && printer_) Raw("\f");
-  Raw(text);
+  if (cc == '1' && printer_) line_ += '\f';
+  line_ += text;
 }
 
 void Sink::Line(std::string_view ccText) {
   Begin(ccText);
-  Raw("\n");
+  line_ += '\n';
+  Raw(line_);
   shown_.clear();
   atStart_ = true;
 }
@@ -54,6 +60,7 @@ void Sink::Open(std::string_view ccText) {
     shown_.assign(ccText.empty() ? ccText : ccText.substr(1));
   }
   Begin(ccText);
+  Raw(line_);
   atStart_ = false;
   open_ = true;
 }
@@ -80,7 +87,8 @@ void Console::Flush() {
 }
 
 std::string Console::ReadLine(Answer kind) {
-  Flush();
+  if (!keyboardIsFile_) screen_.Flush();
+  printer_.Flush();
   std::string line;
   if (source_ ? !source_->Read(kind, screen_.shown(), line) : !std::getline(keyboard_, line)) {
     screen_.AnswerTyped("", true);

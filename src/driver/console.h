@@ -31,7 +31,8 @@ class LineSource {
 
 class Sink {
  public:
-  Sink(std::ostream* out, bool printer) : out_(out), printer_(printer) {}
+  // Room for the widest printer line, so that report lines never allocate.
+  Sink(std::ostream* out, bool printer) : out_(out), printer_(printer) { line_.reserve(256); }
   // A line whose first character is its carriage-control code.
   void Line(std::string_view ccText);
   // The same, but the line is left open (a question awaiting its answer).
@@ -54,6 +55,7 @@ class Sink {
   bool atStart_ = true;  // cursor stands at the start of a line
   bool open_ = false;    // last line was left open
   std::string shown_;    // text written on the current line
+  std::string line_;     // the line being gathered for one write
   bool pagePending_ = false;
 };
 
@@ -66,6 +68,9 @@ class Console {
   // Charts are drawn on a terminal screen; a file only names their pictures.
   void SetScreenIsTerminal(bool on) { screenIsTerminal_ = on; }
   bool ScreenIsTerminal() const { return screenIsTerminal_; }
+  // Keys read from a file wait for no one: the screen is then written in
+  // whole buffers, not before every question.
+  void SetKeyboardIsFile(bool on) { keyboardIsFile_ = on; }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
@@ -94,6 +99,7 @@ class Console {
   Sink screen_;
   Sink printer_;
   bool screenIsTerminal_ = false;
+  bool keyboardIsFile_ = false;
 };
 
 // End the program after a fatal message: "Stop - Program terminated."

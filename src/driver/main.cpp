@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   vando::Console con(std::cin, std::cout, isatty(0) != 0);
   con.SetScreenIsTerminal(isatty(1) != 0);
+  struct stat keys {};
+  con.SetKeyboardIsFile(fstat(0, &keys) == 0 && S_ISREG(keys.st_mode));
+  std::cin.tie(nullptr);  // the console flushes the screen itself where a question needs it
   auto program = std::make_unique<vando::Program>(con);
   const std::unique_ptr<vando::LineSource> editor = vando::TerminalLineEditor();
   con.AttachLineSource(editor.get());

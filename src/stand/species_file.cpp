@@ -1,7 +1,7 @@
 #include "stand/species_file.h"
 
+#include <cctype>
 #include <cerrno>
-#include <sstream>
 
 #include "text/format.h"
 
@@ -31,13 +31,15 @@ class SectionReader {
   template <typename T>
   void Numbers(T* out, int n, std::string_view what) {
     int got = 0;
+    std::string line;
     while (got < n) {
-      std::string line = Next(std::to_string(n) + " numbers of the " + std::string(what));
-      for (char& c : line)
-        if (c == ',' || c == '\t') c = ' ';
-      std::istringstream words(line);
-      std::string w;
-      while (got < n && words >> w) {
+      // The message is built only when it is needed: this runs for every line.
+      if (!NextSpeciesLine(p_, line))
+        Fail("the file ends where " + std::to_string(n) + " numbers of the " +
+             std::string(what) + " should follow");
+      std::string_view rest = line;
+      std::string_view w;
+      while (got < n && NextWord(rest, w)) {
         bool ok;
         if constexpr (std::is_same_v<T, int>) {
           ok = ParseIntField(w, out[got]);
@@ -46,10 +48,23 @@ class SectionReader {
         }
         if (!ok)
           Fail("value " + std::to_string(got + 1) + " of the " + std::string(what) +
-               " is \"" + w + "\", not a number");
+               " is \"" + std::string(w) + "\", not a number");
         ++got;
       }
     }
+  }
+
+  // The next word of `rest` into `w`, taking it off `rest`; blanks, commas
+  // and other white space separate words.
+  static bool NextWord(std::string_view& rest, std::string_view& w) {
+    auto gap = [](char c) { return c == ',' || std::isspace(static_cast<unsigned char>(c)); };
+    std::size_t b = 0;
+    while (b < rest.size() && gap(rest[b])) ++b;
+    std::size_t e = b;
+    while (e < rest.size() && !gap(rest[e])) ++e;
+    w = rest.substr(b, e - b);
+    rest.remove_prefix(e);
+    return !w.empty();
   }
 
   [[noreturn]] void Fail(const std::string& why) {

@@ -207,7 +207,7 @@ static std::string WithoutBlanks(std::string_view field) {
 // gives it. With at most 15 significant digits and 22 decimals both the
 // digits and the power of ten are exact doubles, so one division rounds
 // as strtod does; other texts go to strtod.
-static double DecimalValue(const std::string& digits) {
+static double DecimalValue(std::string_view digits) {
   static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -224,7 +224,7 @@ static double DecimalValue(const std::string& digits) {
     m = m * 10 + static_cast<unsigned>(c - '0');
     ++significant;
   }
-  if (significant > 15 || decimals > 22) return std::strtod(digits.c_str(), nullptr);
+  if (significant > 15 || decimals > 22) return std::strtod(std::string(digits).c_str(), nullptr);
   return static_cast<double>(m) / kPow10[decimals];
 }
 
@@ -247,14 +247,15 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
   std::size_t i = 0;
   bool neg = false;
   if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
-  std::string mant;
+  const std::size_t mantStart = i;
   bool point = false, digit = false;
   for (; i < s.size(); ++i) {
     char c = s[i];
-    if (c >= '0' && c <= '9') { mant += c; digit = true; }
-    else if (c == '.' && !point) { mant += c; point = true; }
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '.' && !point) point = true;
     else break;
   }
+  const std::string_view mant = std::string_view(s).substr(mantStart, i - mantStart);
   if (!digit) return false;
   long exp10 = 0;
   if (i < s.size()) {
