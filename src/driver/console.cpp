@@ -11,10 +11,26 @@ namespace vando {
 // Straight to the stream's buffer: the screen and the printer are never tied
 // or unit-buffered, so a stream write's checks cost without doing anything.
 void Sink::Raw(std::string_view s) {
+  // A stream write costs more than a report line; gathered, one write
+  // carries many lines.
+  constexpr std::size_t kGathered = 8192;
+  if (gather_) {
+    pending_ += s;
+    if (pending_.size() >= kGathered) Drain();
+    return;
+  }
   if (out_ && out_->rdbuf()) out_->rdbuf()->sputn(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
+void Sink::Drain() {
+  if (pending_.empty()) return;
+  if (out_ && out_->rdbuf())
+    out_->rdbuf()->sputn(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
+}
+
 void Sink::Flush() {
+  Drain();
   if (out_) out_->flush();
 }
 
