@@ -151,7 +151,14 @@ std::string Shortest(float v) {
   return std::string(buf, r.ptr);
 }
 
-long long RoundHalfAway(float v) { return std::llround(static_cast<double>(v)); }
+long long RoundHalfAway(float v) {
+  // Below 2^52 adding the half is exact in a double, so truncating the sum
+  // rounds halves away from zero without the library call.
+  const double a = std::fabs(static_cast<double>(v));
+  if (!(a < 0x1p52)) return std::llround(static_cast<double>(v));
+  const auto n = static_cast<long long>(a + 0.5);
+  return v < 0 ? -n : n;
+}
 
 std::string Ir(float v, int w) {
   std::string s(std::max(w, 0), ' ');

@@ -17,6 +17,10 @@ TEST(Format, EditDescriptors) {
       {Ir(2.5f, 4), "   3"},   // halves away from zero
       {Ir(-2.5f, 4), "  -3"},
       {Ir(2.49f, 4), "   2"},
+      {Ir(0.49999997f, 2), " 0"},  // the largest float below a half
+      {Ir(-0.49999997f, 2), " 0"},
+      {Ir(8388609.0f, 8), " 8388609"},  // whole floats pass unchanged
+      {Ir(-1.5e17f, 19), "-149999997646012416"},
       {F(3.14159f, 8, 2), "    3.14"},
       {F(0.25f, 4, 1), " 0.3"},  // exact half rounds away from zero
       {F(-0.04f, 5, 1), "  0.0"},  // no minus sign on a zero
