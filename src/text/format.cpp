@@ -203,10 +203,12 @@ std::string Columns(std::string_view line, int col, int width) {
   return out;
 }
 
+// The fields are short, so the string stays in its own small buffer;
+// written in place, not grown a character at a time.
 static std::string WithoutBlanks(std::string_view field) {
-  std::string s;
-  for (char c : field)
-    if (c != ' ' && c != '\t') s += c;
+  std::string s(field);
+  const auto end = std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
+  s.erase(end, s.end());
   return s;
 }
 
@@ -240,9 +242,15 @@ bool ParseIntField(std::string_view field, int& out) {
   if (s.empty()) { out = 0; return true; }
   std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
   if (i == s.size()) return false;
-  for (std::size_t k = i; k < s.size(); ++k)
+  // Summed here rather than by strtoll, which would need the text copied
+  // out again; past the range of an int the field is refused.
+  long long v = 0;
+  for (std::size_t k = i; k < s.size(); ++k) {
     if (s[k] < '0' || s[k] > '9') return false;
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
+    v = v * 10 + (s[k] - '0');
+    if (v > 2147483648LL) v = 2147483649LL;  // too large whatever follows
+  }
+  if (s[0] == '-') v = -v;
   if (v > 2147483647LL || v < -2147483648LL) return false;
   out = static_cast<int>(v);
   return true;
