@@ -131,13 +131,7 @@ void PutA(char* at, std::string_view s, int w) {
   for (int i = n; i < w; ++i) *at++ = ' ';
 }
 
-char* Fields::Room(int w) {
-  const std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
-  if (len_ + n > kCapacity) throw std::length_error("report line too long");
-  char* at = line_ + len_;
-  len_ += n;
-  return at;
-}
+void Fields::TooLong() { throw std::length_error("report line too long"); }
 
 std::string I(long long v, int w) {
   std::string s(std::max(w, 0), ' ');
