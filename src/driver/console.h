@@ -57,7 +57,9 @@ class Sink {
   void NewPageFirst() { pagePending_ = true; }
 
  private:
-  void Begin(std::string_view ccText);
+  // The line's carriage control and text, appended to `line`.
+  void Begin(std::string& line, std::string_view ccText);
+  static constexpr std::size_t kGathered = 8192;  // bytes written at once
   std::ostream* out_;
   bool printer_;
   bool atStart_ = true;  // cursor stands at the start of a line
