@@ -199,10 +199,22 @@ std::string Columns(std::string_view line, int col, int width) {
 
 // The fields are short, so the string stays in its own small buffer;
 // written in place, not grown a character at a time.
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 static std::string WithoutBlanks(std::string_view field) {
   std::string s(field);
-  const auto end = std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
+  const auto end = std::remove_if(s.begin(), s.end(), IsBlank);
   s.erase(end, s.end());
+  return s;
+}
+
+// The field without its blanks. Blanks around the number are common,
+// blanks inside it rare: only then is it copied out, into `room`.
+static std::string_view Compacted(std::string_view field, std::string& room) {
+  std::string_view s = field;
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  if (std::any_of(s.begin(), s.end(), IsBlank)) s = room = WithoutBlanks(s);
   return s;
 }
 
@@ -232,7 +244,8 @@ static double DecimalValue(std::string_view digits) {
 }
 
 bool ParseIntField(std::string_view field, int& out) {
-  std::string s = WithoutBlanks(field);
+  std::string room;
+  const std::string_view s = Compacted(field, room);
   if (s.empty()) { out = 0; return true; }
   std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
   if (i == s.size()) return false;
@@ -251,7 +264,8 @@ bool ParseIntField(std::string_view field, int& out) {
 }
 
 bool ParseRealField(std::string_view field, int implied, float& out) {
-  std::string s = WithoutBlanks(field);
+  std::string room;
+  const std::string_view s = Compacted(field, room);
   if (s.empty()) { out = 0; return true; }
   std::size_t i = 0;
   bool neg = false;
@@ -264,19 +278,23 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
     else if (c == '.' && !point) point = true;
     else break;
   }
-  const std::string_view mant = std::string_view(s).substr(mantStart, i - mantStart);
+  const std::string_view mant = s.substr(mantStart, i - mantStart);
   if (!digit) return false;
   long exp10 = 0;
   if (i < s.size()) {
     char c = s[i];
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
     else if (c != '+' && c != '-') return false;  // 1.5+3 is an exponent too
-    std::size_t start = i;
+    const bool expNeg = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     if (i == s.size()) return false;
-    for (std::size_t k = i; k < s.size(); ++k)
+    // Any exponent past the range of a float gives the same result.
+    constexpr long kExponentCap = 99999;
+    for (std::size_t k = i; k < s.size(); ++k) {
       if (s[k] < '0' || s[k] > '9') return false;
-    exp10 = std::strtol(s.c_str() + start, nullptr, 10);
+      exp10 = std::min(exp10 * 10 + (s[k] - '0'), kExponentCap);
+    }
+    if (expNeg) exp10 = -exp10;
   }
   double v = DecimalValue(mant);
   if (!point && implied != 0) v /= std::pow(10.0, implied);

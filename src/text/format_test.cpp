@@ -85,6 +85,10 @@ TEST(Format, RealFields) {
       {"1 2.5", 0, true, 12.5f},  {"", 1, true, 0.0f},
       {"1.2.3", 0, false, 0},     {"abc", 0, false, 0},
       {"1.5E", 0, false, 0},
+      {"  1.5+2 ", 0, true, 150.0f}, {"1.5 E -2", 0, true, 0.015f},
+      {"1.5E-", 0, false, 0},      {"1.5E+1x", 0, false, 0},
+      {"0E999999999999999999999", 0, false, 0},  // zero times an infinite power
+      {"1E-999999999999999999999", 0, true, 0.0f},
       // Past 15 significant digits or 22 decimals the conversion is strtod's.
       {"123456789012345.6", 0, true, 123456789012345.6f},
       {"0.00000000000000000000001", 0, true, 1e-23f},
