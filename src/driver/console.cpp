@@ -11,10 +11,25 @@ namespace vando {
 // Straight to the stream's buffer: the screen and the printer are never tied
 // or unit-buffered, so a stream write's checks cost without doing anything.
 void Sink::Raw(std::string_view s) {
+  // A stream write costs more than a report line; gathered, one write
+  // carries many lines.
+  if (gather_) {
+    pending_ += s;
+    if (pending_.size() >= kGathered) Drain();
+    return;
+  }
   if (out_ && out_->rdbuf()) out_->rdbuf()->sputn(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
+void Sink::Drain() {
+  if (pending_.empty()) return;
+  if (out_ && out_->rdbuf())
+    out_->rdbuf()->sputn(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
+}
+
 void Sink::Flush() {
+  Drain();
   if (out_) out_->flush();
 }
 
@@ -22,30 +37,37 @@ void Sink::Flush() {
 // open line continues it, its first character printed as text. The line is
 // gathered whole and written at once: a stream write costs more than the
 // few characters of a report line.
-void Sink::Begin(std::string_view ccText) {
-  line_.clear();
+void Sink::Begin(std::string& line, std::string_view ccText) {
   if (open_) {
     open_ = false;
-    line_ += ccText;
+    line += ccText;
     return;
   }
   char cc = ccText.empty() ? ' ' : ccText[0];
   std::string_view text = ccText.empty() ? ccText : ccText.substr(1);
-  if (cc != '+' && !atStart_) line_ += '\n';
+  if (cc != '+' && !atStart_) line += '\n';
   if (pagePending_ && out_) {
     pagePending_ = false;
-    if (cc != '1') line_ += '\f';
+    if (cc != '1') line += '\f';
   }
-  if (cc == '0') line_ += '\n';
+  if (cc == '0') line += '\n';
   // A form feed would only move a modern terminal down a line.
-  if (cc == '1' && printer_) line_ += '\f';
-  line_ += text;
+  if (cc == '1' && printer_) line += '\f';
+  line += text;
 }
 
 void Sink::Line(std::string_view ccText) {
-  Begin(ccText);
-  line_ += '\n';
-  Raw(line_);
+  if (gather_) {
+    // Straight onto what is gathered, without a line of its own first.
+    Begin(pending_, ccText);
+    pending_ += '\n';
+    if (pending_.size() >= kGathered) Drain();
+  } else {
+    line_.clear();
+    Begin(line_, ccText);
+    line_ += '\n';
+    Raw(line_);
+  }
   shown_.clear();
   atStart_ = true;
 }
@@ -59,7 +81,8 @@ void Sink::Open(std::string_view ccText) {
   } else {
     shown_.assign(ccText.empty() ? ccText : ccText.substr(1));
   }
-  Begin(ccText);
+  line_.clear();
+  Begin(line_, ccText);
   Raw(line_);
   atStart_ = false;
   open_ = true;

@@ -41,21 +41,33 @@ class Sink {
   void AnswerTyped(std::string_view answer, bool echo);
   void Raw(std::string_view s);
   void Flush();
+  // Lines gathered into large writes, for keys read from a file: no one
+  // watches the screen between questions.
+  void Gather(bool on) { gather_ = on; }
+  // What is gathered so far, written out.
+  void Drain();
   bool attached() const { return out_ != nullptr; }
-  void Attach(std::ostream* out) { out_ = out; }
+  void Attach(std::ostream* out) {
+    Drain();
+    out_ = out;
+  }
   // The text of the line left open, for a line editor to redraw.
   const std::string& shown() const { return shown_; }
   // The next line starts a new page whatever its code.
   void NewPageFirst() { pagePending_ = true; }
 
  private:
-  void Begin(std::string_view ccText);
+  // The line's carriage control and text, appended to `line`.
+  void Begin(std::string& line, std::string_view ccText);
+  static constexpr std::size_t kGathered = 8192;  // bytes written at once
   std::ostream* out_;
   bool printer_;
   bool atStart_ = true;  // cursor stands at the start of a line
   bool open_ = false;    // last line was left open
   std::string shown_;    // text written on the current line
   std::string line_;     // the line being gathered for one write
+  bool gather_ = false;
+  std::string pending_;  // gathered lines not yet written
   bool pagePending_ = false;
 };
 
@@ -63,6 +75,10 @@ class Console {
  public:
   // Answers are echoed to the screen when the keyboard is not a terminal.
   Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal);
+  // The screen outlives the console; the printer stream may not.
+  ~Console() { screen_.Drain(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   void AttachPrinter(std::ostream* printer) { printer_.Attach(printer); }
   // Charts are drawn on a terminal screen; a file only names their pictures.
@@ -70,7 +86,10 @@ class Console {
   bool ScreenIsTerminal() const { return screenIsTerminal_; }
   // Keys read from a file wait for no one: the screen is then written in
   // whole buffers, not before every question.
-  void SetKeyboardIsFile(bool on) { keyboardIsFile_ = on; }
+  void SetKeyboardIsFile(bool on) {
+    keyboardIsFile_ = on;
+    screen_.Gather(on);
+  }
 
   void Line(Dev d, std::string_view ccText) { sink(d).Line(ccText); }
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }

@@ -18,8 +18,9 @@ Residue VOLResidue(Program& p);
 
 // Tally the tree list and write the report pages to every device in use.
 void StandReport(Program& p, std::string_view title);
-// The report pages from a finished tally, for one device.
-void WriteStandReport(Program& p, Dev d, std::string_view title);
+// The report pages from a finished tally, on the screen and, when asked,
+// the printer.
+void WriteStandReport(Program& p, std::string_view title, bool toPrinter);
 
 // Recompute BATOT, trees per acre and mean DBH and show the statistics
 // block; true when basal area was cut this year.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "reports/reports.h"
 #include "text/format.h"
@@ -38,23 +39,50 @@ Fields AgeLine(const Program& p) {
       .F(p.st.SITE.at(sg - 1), 5, 1);
 }
 
+// The rows of figures are the same on every device, in the same order:
+// formed for the screen and, when the printer follows, kept to replay.
+class FormedRows {
+ public:
+  explicit FormedRows(bool keep) : keep_(keep) {
+    if (keep_) rows_.reserve(kGroups * (kMaxClasses + 2) + kMaxClasses + 2);
+  }
+  bool keep() const { return keep_; }
+  template <class Form>
+  std::string_view Row(Form form) {
+    if (next_ == rows_.size()) rows_.push_back(form());
+    return rows_[next_++].str();
+  }
+  void Rewind() { next_ = 0; }
+
+ private:
+  bool keep_;
+  std::vector<Fields> rows_;
+  std::size_t next_ = 0;
+};
+
 // One report page on one device: the screen pauses and clears, the
 // printer runs on. The heading and the class labels are formed once: the
 // screen repeats the heading after every screenful, and every group has
 // the same class labels.
 struct Page {
-  Page(Program& program, Dev device, std::string_view pageTitle)
-      : p(program), d(device), title(pageTitle), standLine(StandLine(p, title)),
-        ageLine(AgeLine(p)) {
+  Page(Program& program, std::string_view pageTitle, bool toPrinter)
+      : p(program), title(pageTitle), standLine(StandLine(p, title)), ageLine(AgeLine(p)),
+        rows(toPrinter) {
     for (int k = 1; k <= p.st.NCLASS; ++k) classLabel.at(k - 1) = ClassLabel(p.st, k);
   }
   Program& p;
-  Dev d;
+  Dev d = Dev::Screen;
   std::string_view title;
   Fields standLine, ageLine;
   std::array<Fields, kMaxClasses> classLabel;
+  FormedRows rows;
   bool screen() const { return d == Dev::Screen; }
   void Line(std::string_view ccText) { p.con.Line(d, ccText); }
+  template <class Form>
+  void Row(Form form) {
+    if (!rows.keep()) return Line(form().str());
+    Line(rows.Row(form));
+  }
   void Empty(int n = 1) {
     for (int i = 0; i < n; ++i) p.con.Line(d, "");
   }
@@ -108,18 +136,17 @@ void GroupRows(Page& pg, int g) {
   const Program& p = pg.p;
   const StandTally& T = p.tally;
   const float site = p.st.SITE.at(g - 1);
-  Fields name(" ");
-  name.A(p.sp.groupName.at(g - 1), 12);
+  auto name = [&] { return Fields(" ").A(p.sp.groupName.at(g - 1), 12); };
   if (p.st.NCLASS == 1) {
     const TallyFigures& cell = T.cell.at(g - 1).at(0);
-    pg.Line(FiguresAfterLiveTPA(name.Ir(cell.liveTPA, 10), cell).F(site, 8, 1).str());
+    pg.Row([&] { return FiguresAfterLiveTPA(name().Ir(cell.liveTPA, 10), cell).F(site, 8, 1); });
     return;
   }
-  pg.Line(name.X(59).F(site, 8, 1).str());
+  pg.Row([&] { return name().X(59).F(site, 8, 1); });
   for (int k = 1; k <= p.st.NCLASS; ++k)
-    pg.Line(Figures(Fields(pg.classLabel.at(k - 1)), T.cell.at(g - 1).at(k - 1)).str());
+    pg.Row([&] { return Figures(Fields(pg.classLabel.at(k - 1)), T.cell.at(g - 1).at(k - 1)); });
   pg.Empty();
-  pg.Line(Figures(Fields(" GROUP TOTALS "), T.group.at(g - 1)).str());
+  pg.Row([&] { return Figures(Fields(" GROUP TOTALS "), T.group.at(g - 1)); });
   pg.Empty(2);
 }
 
@@ -151,10 +178,10 @@ void ConditionsPage(Page& pg, std::string_view title) {
     pg.Line(" " + kRule79);
     pg.Line(" ALL SPECIES");
     for (int k = 1; k <= NCLASS; ++k)
-      pg.Line(Figures(Fields(pg.classLabel.at(k - 1)), T.cls.at(k - 1)).str());
+      pg.Row([&] { return Figures(Fields(pg.classLabel.at(k - 1)), T.cls.at(k - 1)); });
   }
   pg.Line(" " + kRule79);
-  pg.Line(Figures(Fields(" STAND TOTALS "), T.stand).str());
+  pg.Row([&] { return Figures(Fields(" STAND TOTALS "), T.stand); });
   pg.Empty(2);
   pg.Line(" CAI = CURRENT ANNUAL DIAMETER INCREMENT.");
   if (p.st.cycle > 0) {
@@ -234,11 +261,11 @@ void VolumePage(Page& pg) {
       lines = kVolumeTop;
       VolumeHeading(pg);
     }
-    pg.Line(VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)).str());
+    pg.Row([&] { return VolumeRow(p.sp.groupName.at(g - 1), T.groupVol.at(g - 1)); });
     if (pg.screen()) ++lines;
   }
   pg.Line(" " + kRule79);
-  pg.Line(VolumeRow("STAND TOTALS", T.standVol).str());
+  pg.Row([&] { return VolumeRow("STAND TOTALS", T.standVol); });
   pg.Empty(2);
   pg.Line(" BDFT VOLUMES ARE IN " + (p.opt.H == 1 ? std::string("INT. 1/4") : A(p.sp.volLabel, 8)) +
           ".");
@@ -259,10 +286,15 @@ void VolumePage(Page& pg) {
 
 }  // namespace
 
-void WriteStandReport(Program& p, Dev d, std::string_view title) {
-  Page pg(p, d, title);
-  if (pg.screen()) p.con.ClearScreen();
-  else PrinterTitleBox(pg, title);
+void WriteStandReport(Program& p, std::string_view title, bool toPrinter) {
+  Page pg(p, title, toPrinter);
+  p.con.ClearScreen();
+  ConditionsPage(pg, title);
+  if (p.opt.H != 0) VolumePage(pg);
+  if (!toPrinter) return;
+  pg.d = Dev::Printer;
+  pg.rows.Rewind();
+  PrinterTitleBox(pg, title);
   ConditionsPage(pg, title);
   if (p.opt.H != 0) VolumePage(pg);
 }

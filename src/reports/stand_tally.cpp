@@ -150,8 +150,7 @@ void StandReport(Program& p, std::string_view title) {
   p.tally.MAI = p.st.age <= 0
                     ? 0
                     : (T.standVol.sawCuft + T.standVol.pulpCuft + cutMerch) / p.st.age;
-  WriteStandReport(p, Dev::Screen, title);
-  if (p.opt.G == 1) WriteStandReport(p, Dev::Printer, title);
+  WriteStandReport(p, title, p.opt.G == 1);
   if (p.csv) CsvStandReport(p, title);
   if (volumes) p.marks.volumeNotesPending = false;
 }

@@ -1,6 +1,5 @@
 #include "stand/species_file.h"
 
-#include <cctype>
 #include <cerrno>
 
 #include "text/format.h"
@@ -57,7 +56,9 @@ class SectionReader {
   // The next word of `rest` into `w`, taking it off `rest`; blanks, commas
   // and other white space separate words.
   static bool NextWord(std::string_view& rest, std::string_view& w) {
-    auto gap = [](char c) { return c == ',' || std::isspace(static_cast<unsigned char>(c)); };
+    // The white space of the C locale, tested here rather than by a library
+    // call for every character of the table.
+    auto gap = [](char c) { return c == ',' || c == ' ' || (c >= '\t' && c <= '\r'); };
     std::size_t b = 0;
     while (b < rest.size() && gap(rest[b])) ++b;
     std::size_t e = b;

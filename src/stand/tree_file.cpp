@@ -179,7 +179,10 @@ struct Field {
 // The first field that does not convert or leaves its bounds, if any.
 std::optional<Field> BadField(const std::string& line, std::initializer_list<Field> fields) {
   for (Field f : fields) {
-    std::string text = Columns(line, f.col, f.width);
+    // The columns read in place: past the end of the line they are blank,
+    // and blanks read as nothing.
+    const std::string_view text =
+        std::string_view(line).substr(std::min<std::size_t>(f.col - 1, line.size()), f.width);
     bool ok = f.asInt ? ParseIntField(text, *f.asInt) : ParseRealField(text, 1, *f.asReal);
     f.status = !ok                                                     ? kBadField
                : !Within(f.asInt ? static_cast<float>(*f.asInt) : *f.asReal, f.bounds)

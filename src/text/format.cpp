@@ -131,13 +131,7 @@ void PutA(char* at, std::string_view s, int w) {
   for (int i = n; i < w; ++i) *at++ = ' ';
 }
 
-char* Fields::Room(int w) {
-  const std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
-  if (len_ + n > kCapacity) throw std::length_error("report line too long");
-  char* at = line_ + len_;
-  len_ += n;
-  return at;
-}
+void Fields::TooLong() { throw std::length_error("report line too long"); }
 
 std::string I(long long v, int w) {
   std::string s(std::max(w, 0), ' ');
@@ -151,7 +145,14 @@ std::string Shortest(float v) {
   return std::string(buf, r.ptr);
 }
 
-long long RoundHalfAway(float v) { return std::llround(static_cast<double>(v)); }
+long long RoundHalfAway(float v) {
+  // Below 2^52 adding the half is exact in a double, so truncating the sum
+  // rounds halves away from zero without the library call.
+  const double a = std::fabs(static_cast<double>(v));
+  if (!(a < 0x1p52)) return std::llround(static_cast<double>(v));
+  const auto n = static_cast<long long>(a + 0.5);
+  return v < 0 ? -n : n;
+}
 
 std::string Ir(float v, int w) {
   std::string s(std::max(w, 0), ' ');
@@ -196,10 +197,24 @@ std::string Columns(std::string_view line, int col, int width) {
   return out;
 }
 
+// The fields are short, so the string stays in its own small buffer;
+// written in place, not grown a character at a time.
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 static std::string WithoutBlanks(std::string_view field) {
-  std::string s;
-  for (char c : field)
-    if (c != ' ' && c != '\t') s += c;
+  std::string s(field);
+  const auto end = std::remove_if(s.begin(), s.end(), IsBlank);
+  s.erase(end, s.end());
+  return s;
+}
+
+// The field without its blanks. Blanks around the number are common,
+// blanks inside it rare: only then is it copied out, into `room`.
+static std::string_view Compacted(std::string_view field, std::string& room) {
+  std::string_view s = field;
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  if (std::any_of(s.begin(), s.end(), IsBlank)) s = room = WithoutBlanks(s);
   return s;
 }
 
@@ -229,20 +244,28 @@ static double DecimalValue(std::string_view digits) {
 }
 
 bool ParseIntField(std::string_view field, int& out) {
-  std::string s = WithoutBlanks(field);
+  std::string room;
+  const std::string_view s = Compacted(field, room);
   if (s.empty()) { out = 0; return true; }
   std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
   if (i == s.size()) return false;
-  for (std::size_t k = i; k < s.size(); ++k)
+  // Summed here rather than by strtoll, which would need the text copied
+  // out again; past the range of an int the field is refused.
+  long long v = 0;
+  for (std::size_t k = i; k < s.size(); ++k) {
     if (s[k] < '0' || s[k] > '9') return false;
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
+    v = v * 10 + (s[k] - '0');
+    if (v > 2147483648LL) v = 2147483649LL;  // too large whatever follows
+  }
+  if (s[0] == '-') v = -v;
   if (v > 2147483647LL || v < -2147483648LL) return false;
   out = static_cast<int>(v);
   return true;
 }
 
 bool ParseRealField(std::string_view field, int implied, float& out) {
-  std::string s = WithoutBlanks(field);
+  std::string room;
+  const std::string_view s = Compacted(field, room);
   if (s.empty()) { out = 0; return true; }
   std::size_t i = 0;
   bool neg = false;
@@ -255,19 +278,23 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
     else if (c == '.' && !point) point = true;
     else break;
   }
-  const std::string_view mant = std::string_view(s).substr(mantStart, i - mantStart);
+  const std::string_view mant = s.substr(mantStart, i - mantStart);
   if (!digit) return false;
   long exp10 = 0;
   if (i < s.size()) {
     char c = s[i];
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
     else if (c != '+' && c != '-') return false;  // 1.5+3 is an exponent too
-    std::size_t start = i;
+    const bool expNeg = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     if (i == s.size()) return false;
-    for (std::size_t k = i; k < s.size(); ++k)
+    // Any exponent past the range of a float gives the same result.
+    constexpr long kExponentCap = 99999;
+    for (std::size_t k = i; k < s.size(); ++k) {
       if (s[k] < '0' || s[k] > '9') return false;
-    exp10 = std::strtol(s.c_str() + start, nullptr, 10);
+      exp10 = std::min(exp10 * 10 + (s[k] - '0'), kExponentCap);
+    }
+    if (expNeg) exp10 = -exp10;
   }
   double v = DecimalValue(mant);
   if (!point && implied != 0) v /= std::pow(10.0, implied);

@@ -56,8 +56,15 @@ class Fields {
  private:
   static constexpr std::size_t kCapacity = 160;  // the widest printed line is 133
   // The next w columns of the line; a field past the capacity is a broken
-  // invariant of the caller.
-  char* Room(int w);
+  // invariant of the caller. Inline: it runs for every field of a report.
+  char* Room(int w) {
+    const std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
+    if (len_ + n > kCapacity) TooLong();
+    char* at = line_ + len_;
+    len_ += n;
+    return at;
+  }
+  [[noreturn]] static void TooLong();
   char line_[kCapacity];
   std::size_t len_ = 0;
 };

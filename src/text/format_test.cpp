@@ -17,6 +17,10 @@ TEST(Format, EditDescriptors) {
       {Ir(2.5f, 4), "   3"},   // halves away from zero
       {Ir(-2.5f, 4), "  -3"},
       {Ir(2.49f, 4), "   2"},
+      {Ir(0.49999997f, 2), " 0"},  // the largest float below a half
+      {Ir(-0.49999997f, 2), " 0"},
+      {Ir(8388609.0f, 8), " 8388609"},  // whole floats pass unchanged
+      {Ir(-1.5e17f, 19), "-149999997646012416"},
       {F(3.14159f, 8, 2), "    3.14"},
       {F(0.25f, 4, 1), " 0.3"},  // exact half rounds away from zero
       {F(-0.04f, 5, 1), "  0.0"},  // no minus sign on a zero
@@ -60,6 +64,9 @@ TEST(Format, IntegerFields) {
       {"  12", true, 12}, {"1 2", true, 12}, {"    ", true, 0},
       {" -5 ", true, -5}, {"+7", true, 7},   {"1.0", false, 0},
       {"12a", false, 0},  {"--1", false, 0}, {"-", false, 0},
+      {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0}, {"-2147483649", false, 0},
+      {"99999999999999999999999", false, 0}, {"000000000000000000000042", true, 42},
   };
   for (const auto& c : cases) {
     int v = -99;
@@ -78,6 +85,10 @@ TEST(Format, RealFields) {
       {"1 2.5", 0, true, 12.5f},  {"", 1, true, 0.0f},
       {"1.2.3", 0, false, 0},     {"abc", 0, false, 0},
       {"1.5E", 0, false, 0},
+      {"  1.5+2 ", 0, true, 150.0f}, {"1.5 E -2", 0, true, 0.015f},
+      {"1.5E-", 0, false, 0},      {"1.5E+1x", 0, false, 0},
+      {"0E999999999999999999999", 0, false, 0},  // zero times an infinite power
+      {"1E-999999999999999999999", 0, true, 0.0f},
       // Past 15 significant digits or 22 decimals the conversion is strtod's.
       {"123456789012345.6", 0, true, 123456789012345.6f},
       {"0.00000000000000000000001", 0, true, 1e-23f},
