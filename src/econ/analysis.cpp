@@ -180,10 +180,6 @@ void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResu
 
 namespace {
 
-void Out(Program& p, bool printing, std::string_view text) {
-  Both(p, printing, " " + std::string(text));
-}
-
 // Screen rows of a paged table; pauses when a screenful is written.
 struct ScreenPager {
   Console& con;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "econ/econ.h"
+#include "stand/species_file.h"
 #include "text/format.h"
 
 namespace vando {
@@ -58,12 +59,6 @@ void DefaultRate(Program& p, int k) {
   }
 }
 
-int FindSpecies(const Program& p, int keld) {
-  for (int i = 0; i < p.sp.NSPEC; ++i)
-    if (p.sp.keld[i] == keld) return i;
-  return -1;
-}
-
 void SpeciesPage(Program& p, SpeciesPrice& row, const std::string& name) {
   static const char* const kWood[3] = {"sawtimber", "poletimber", "residue"};
   Console& con = p.con;
@@ -108,7 +103,7 @@ void SpeciesRates(Program& p) {
     int code = -9999;
     ReadInt(con, code);
     if (code == 0) return;
-    int s = FindSpecies(p, code);
+    const int s = FindSpecies(p.sp, code) - 1;
     if (s < 0) {
       con.Ask("1VANDO DOES NOT RECOGNIZE THIS SPECIES CODE.  TRY AGAIN.");
       continue;

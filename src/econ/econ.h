@@ -92,5 +92,7 @@ void RatesHeading(Program& p, Dev d);
 
 // A line to the screen and, when printing, the printer.
 void Both(Program& p, bool printing, std::string_view line);
+// The same for a text that starts a new line (carriage control blank).
+void Out(Program& p, bool printing, std::string_view text);
 
 }  // namespace vando

@@ -9,6 +9,10 @@ void Both(Program& p, bool printing, std::string_view line) {
   if (printing) p.con.Line(Dev::Printer, line);
 }
 
+void Out(Program& p, bool printing, std::string_view text) {
+  Both(p, printing, " " + std::string(text));
+}
+
 void StumpageRatePage(Program& p, Dev d) {
   Console& con = p.con;
   const EconSettings& e = p.econ;

@@ -9,10 +9,6 @@
 namespace vando {
 namespace {
 
-void Out(Program& p, bool printing, std::string_view text) {
-  Both(p, printing, " " + std::string(text));
-}
-
 void Heading(Program& p, bool printing, int titleCol, const char* title, int subCol,
              const char* sub, const std::string& columns) {
   Both(p, printing, "1");
