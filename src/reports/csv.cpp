@@ -251,6 +251,10 @@ std::string CsvField(std::string_view s) {
 
 void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
                const std::vector<CsvRow>& rows) {
+  if (p.tables != nullptr) {
+    p.tables->Rows(file, header, rows);
+    return;
+  }
   std::error_code ec;
   const bool fresh = !std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0;
   std::string text;

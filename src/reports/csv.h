@@ -14,11 +14,19 @@ namespace vando {
 
 using CsvRow = std::vector<std::string>;
 
+// Takes the rows of one CSV file, named as the file is ("CONDITIONS.CSV"),
+// in place of the file when Program::tables is set.
+struct TableSink {
+  virtual ~TableSink() = default;
+  virtual void Rows(const std::string& file, const CsvRow& header,
+                    const std::vector<CsvRow>& rows) = 0;
+};
+
 // One field, quoted when it holds a comma, a quote or a line end.
 std::string CsvField(std::string_view s);
 // Appends `rows` to `file`, the header first when the file is new or
-// empty. A file that cannot be written is named on the screen; the run
-// goes on.
+// empty, or hands them to Program::tables when one is set. A file that
+// cannot be written is named on the screen; the run goes on.
 void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
                const std::vector<CsvRow>& rows);
 

@@ -130,6 +130,31 @@ TEST(Csv, ConditionsRowsCarryEveryCellAndTotal) {
   EXPECT_FALSE(rows.count("3/1"));  // red maple has no trees
 }
 
+// A sink set on the program takes the rows, and no file is written.
+TEST(Csv, TableSinkTakesTheRowsInPlaceOfTheFiles) {
+  ScratchFolder scratch;
+  struct Recorder : TableSink {
+    std::vector<std::string> files;
+    std::size_t rows = 0, width = 0;
+    void Rows(const std::string& file, const CsvRow& header, const std::vector<CsvRow>& r) override {
+      files.push_back(file);
+      rows += r.size();
+      width = header.size();
+      for (const CsvRow& row : r) EXPECT_EQ(row.size(), header.size()) << file;
+    }
+  } sink;
+  testing::Rig rig;
+  rig.p.csv = true;
+  rig.p.tables = &sink;
+  rig.p.opt.H = 1;
+  rig.Add(1, 110, 4, 10, kLive, 20, 0.2f);
+  StandReport(rig.p, "INITIAL CONDITIONS       ");
+  EXPECT_EQ(sink.files, (std::vector<std::string>{"CONDITIONS.CSV", "VOLUMES.CSV"}));
+  EXPECT_EQ(sink.rows, 4u);  // the pine group and the stand totals, in each table
+  EXPECT_FALSE(fs::exists("CONDITIONS.CSV"));
+  EXPECT_FALSE(fs::exists("VOLUMES.CSV"));
+}
+
 // A harvest in cycle 1: its cut row carries what was removed, with the
 // quadratic mean diameter of the trees cut.
 TEST(Csv, SummaryRowsFollowTheCyclesAndTheirHarvests) {

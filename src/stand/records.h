@@ -10,6 +10,10 @@
 
 namespace vando {
 
+// Where the spreadsheet rows of --csv go instead of their files (a plan's
+// database writer, a test); defined with the CSV rows in reports/csv.h.
+struct TableSink;
+
 constexpr int kMaxTrees = 200;      // tree list capacity
 constexpr int kGroups = 31;         // species groups
 constexpr int kMaxClasses = 5;      // diameter classes in use
@@ -298,6 +302,7 @@ struct Program {
   std::ifstream speciesFile;  // left open after set-up for the opening texts
   int speciesLine = 0;        // lines of the species file consumed so far
   bool csv = false;           // --csv: reports also go to the spreadsheet files
+  TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
 
   // Report lines go to the screen and, with option G on, to the printer.
   void Report(std::string_view line) {
