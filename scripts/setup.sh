@@ -11,6 +11,19 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/readline/readline.h ] || need+=(libreadline-dev)
 command -v tmux >/dev/null || need+=(tmux)
 command -v python3 >/dev/null || need+=(python3)
+# Plans: TOML plans, SQLite results (and the sqlite3 shell the tests query).
+[ -f /usr/include/toml++/toml.h ] || need+=(libtomlplusplus-dev)
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+command -v sqlite3 >/dev/null || need+=(sqlite3)
+# Charts: cairo with a DejaVu font; rsvg-convert renders the SVG in the tests.
+[ -f /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
+# The Slurm test runs a one-node cluster of its own.
+command -v slurmctld >/dev/null || need+=(slurmctld)
+command -v slurmd >/dev/null || need+=(slurmd)
+command -v sbatch >/dev/null || need+=(slurm-client)
+command -v munged >/dev/null || need+=(munge)
 # The fuzz targets are built with clang's libFuzzer.
 command -v clang++-14 >/dev/null || need+=(clang-14)
 ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
