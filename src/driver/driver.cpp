@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "charts/charts.h"
 #include "driver/screens.h"
 #include "econ/econ.h"
 #include "growth/growth.h"
@@ -151,6 +152,8 @@ void ProjectStand(Program& p) {
     con.Line(d, " Projection Is Complete For This Stand.");
     con.Line(d, d == Dev::Screen ? "0" : "1");
   }
+  if (p.charts)
+    for (const std::string& line : WriteStandCharts(p, std::filesystem::current_path())) con.Say(line);
   Pause(con, " Press <ENTER> to continue:");
   EndOfRunMenu(p);
   if (AskYesNo(con, "0Do you wish to see or change the run options? (Y/N) ")) RunOptionsMenu(p);

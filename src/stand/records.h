@@ -314,6 +314,7 @@ struct Program {
   int speciesLine = 0;        // lines of the species file consumed so far
   bool csv = false;           // --csv: reports also go to the spreadsheet files
   TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
+  bool charts = false;          // --charts: stocking and yield charts at the end of each stand
   int guideChoice = 0;          // stocking figures' guide: 0 the larger share, 1 oak, 2 pine
 
   // Report lines go to the screen and, with option G on, to the printer.
