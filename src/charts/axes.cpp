@@ -9,8 +9,9 @@ double NiceStep(double range, int ticks) {
   if (!(range > 0)) return 1;
   const double raw = range / ticks;
   const double unit = std::pow(10.0, std::floor(std::log10(raw)));
+  // The finest step that does not give many more ticks than asked.
   for (double m : {1.0, 2.0, 5.0})
-    if (m * unit >= raw * 0.999) return m * unit;
+    if (range / (m * unit) <= ticks * 1.25) return m * unit;
   return 10 * unit;
 }
 
