@@ -190,3 +190,9 @@ std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& dra
 }
 
 }  // namespace vando
+
+// fontconfig, under cairo's text, keeps its font configuration until the
+// process ends, by design: the leak checker of a sanitized build is told
+// so, and still reports every other leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
