@@ -14,6 +14,7 @@
 
 #include "driver/screens.h"
 #include "econ/econ.h"
+#include "reports/reports.h"
 #include "stand/tree_file.h"
 
 namespace vando {
@@ -399,6 +400,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   try {
     ProjectStand(*p, choices);
     choices.Attribute(*p);
+    // As the dialogue does when the user runs again.
+    con.ClearScreen();
+    ShowProjectionSummary(*p);
     out.ok = true;
   } catch (const ProgramExit&) {
     con.Flush();
