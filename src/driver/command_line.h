@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vando {
 
@@ -13,6 +14,9 @@ struct CommandLine {
   bool charts = false;  // stocking and yield charts at the end of each stand
   bool init = false;  // seed the working folder and stop
 };
+
+// "VANDO 1.0".
+std::string_view ProgramVersion();
 
 // Exit statuses of the program.
 constexpr int kExitNormal = 0, kExitFatal = 1, kExitUsage = 2;

@@ -109,6 +109,8 @@ void Console::Flush() {
   printer_.Flush();
 }
 
+void Console::PauseAnswered() { screen_.AnswerTyped("", echo_); }
+
 std::string Console::ReadLine(Answer kind) {
   if (!keyboardIsFile_) screen_.Flush();
   printer_.Flush();
@@ -201,7 +203,8 @@ void ReadReal(Console& con, float& v) {
 
 void Pause(Console& con, std::string_view ccMessage) {
   con.Ask(ccMessage);
-  con.ReadLine();
+  if (con.PausesWait()) con.ReadLine();
+  else con.PauseAnswered();
 }
 
 bool AskYesNo(Console& con, std::string_view ccQuestion) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "econ/econ.h"
@@ -70,8 +71,13 @@ std::string EconDefaultsLine(const EconSettings& e) {
 }
 
 void LoadEconDefaults(Program& p) {
-  std::ifstream in(kEconFile);
-  if (!in) Missing(p);
+  std::istringstream held(p.econDefaults ? *p.econDefaults : std::string());
+  std::ifstream file;
+  if (!p.econDefaults) {
+    file.open(kEconFile);
+    if (!file) Missing(p);
+  }
+  std::istream& in = p.econDefaults ? static_cast<std::istream&>(held) : file;
   std::string line;
   std::string what;
   if (!std::getline(in, line)) {
@@ -89,6 +95,10 @@ void LoadEconDefaults(Program& p) {
 }
 
 void SaveEconDefaults(Program& p) {
+  if (p.econDefaults) {
+    *p.econDefaults = EconDefaultsLine(p.econ);
+    return;
+  }
   std::error_code ec;
   if (!std::filesystem::exists(kEconFile, ec)) Missing(p);
   if (WriteFileAtomically(kEconFile, EconDefaultsLine(p.econ)) != 0) Missing(p);

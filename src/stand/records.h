@@ -316,6 +316,9 @@ struct Program {
   TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
   bool charts = false;          // --charts: stocking and yield charts at the end of each stand
   int guideChoice = 0;          // stocking figures' guide: 0 the larger share, 1 oak, 2 pine
+  // When set, the ECON.DEF line is read from and written to this string, not
+  // the file: a plan's stands each keep their own, as one dialogue would.
+  std::string* econDefaults = nullptr;
 
   // Report lines go to the screen and, with option G on, to the printer.
   void Report(std::string_view line) {

@@ -1,0 +1,269 @@
+#include "plan/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace vando {
+namespace {
+
+// Key and label columns of the CSV files; every other column is a figure.
+constexpr std::string_view kTextColumns[] = {"property", "stand",      "report",    "table",
+                                             "status",   "group",      "group_name", "class",
+                                             "class_dbh", "rate_basis", "item",      "kind",
+                                             "bdft_rule"};
+constexpr std::string_view kIntegerColumns[] = {"year",      "age",    "cycle", "base_year",
+                                                "length_years", "cash_year", "period", "entry",
+                                                "payback_years", "irr_count"};
+
+std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+const char* SqlType(ColumnType t) {
+  return t == ColumnType::Integer ? "INTEGER" : t == ColumnType::Real ? "REAL" : "TEXT";
+}
+
+std::string NowUtc() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+struct Statement {
+  sqlite3_stmt* s;
+  ~Statement() { sqlite3_finalize(s); }
+};
+
+// A CSV field as its column's type: a number that does not read stays text,
+// so nothing is lost.
+void BindField(sqlite3_stmt* s, int i, ColumnType t, const std::string& v) {
+  if (v.empty()) {
+    sqlite3_bind_null(s, i);
+    return;
+  }
+  const char* end = v.data() + v.size();
+  if (t == ColumnType::Integer) {
+    long long x = 0;
+    auto r = std::from_chars(v.data(), end, x);
+    if (r.ec == std::errc() && r.ptr == end) {
+      sqlite3_bind_int64(s, i, x);
+      return;
+    }
+  } else if (t == ColumnType::Real) {
+    char* stop = nullptr;
+    const double x = std::strtod(v.c_str(), &stop);
+    if (stop == v.c_str() + v.size()) {
+      sqlite3_bind_double(s, i, x);
+      return;
+    }
+  }
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+ColumnType CsvColumnType(std::string_view column) {
+  for (std::string_view c : kTextColumns)
+    if (c == column) return ColumnType::Text;
+  for (std::string_view c : kIntegerColumns)
+    if (c == column) return ColumnType::Integer;
+  return ColumnType::Real;
+}
+
+std::string TableName(std::string_view csvFile) {
+  std::string name(csvFile.substr(0, csvFile.find('.')));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string PlanDigest(std::string_view planText) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : planText) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DatabaseError("cannot open the database \"" + path + "\": " + why);
+  }
+  sqlite3_busy_timeout(db_, 10000);
+  Exec("PRAGMA journal_mode=WAL");
+  Exec("PRAGMA synchronous=NORMAL");
+  CreateSchema();
+}
+
+ResultsDatabase::~ResultsDatabase() { sqlite3_close(db_); }
+
+void ResultsDatabase::Exec(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string why = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    throw DatabaseError("database \"" + path_ + "\": " + why);
+  }
+}
+
+sqlite3_stmt* ResultsDatabase::Prepare(const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  return s;
+}
+
+void ResultsDatabase::CreateSchema() {
+  std::string sql = "BEGIN;";
+  sql +=
+      "CREATE TABLE IF NOT EXISTS runs (run_id INTEGER PRIMARY KEY, plan_text TEXT, "
+      "plan_digest TEXT, program_version TEXT, options TEXT, shard TEXT, started TEXT, "
+      "finished TEXT, stands_total INTEGER, stands_ok INTEGER, stands_failed INTEGER, "
+      "UNIQUE(plan_digest, shard));";
+  sql +=
+      "CREATE TABLE IF NOT EXISTS stands (run_id INTEGER, stand_key TEXT, source_file TEXT, "
+      "property TEXT, stand TEXT, outcome TEXT, message TEXT, seconds REAL, "
+      "UNIQUE(run_id, stand_key));";
+  sql +=
+      "CREATE TABLE IF NOT EXISTS management_log (run_id INTEGER, stand_key TEXT, "
+      "year INTEGER, entry INTEGER, description TEXT);";
+  for (const CsvTable& t : CsvTables()) {
+    sql += "CREATE TABLE IF NOT EXISTS " + TableName(t.file) + " (run_id INTEGER, stand_key TEXT";
+    for (const std::string& c : t.header)
+      sql += ", " + Quoted(c) + " " + SqlType(CsvColumnType(c));
+    sql += ");";
+  }
+  std::vector<std::string> keyed = {"stands", "management_log"};
+  for (const CsvTable& t : CsvTables()) keyed.push_back(TableName(t.file));
+  for (const std::string& t : keyed)
+    sql += "CREATE INDEX IF NOT EXISTS " + t + "_run_stand ON " + t + " (run_id, stand_key);";
+  sql += "COMMIT;";
+  Exec(sql);
+}
+
+std::int64_t ResultsDatabase::BeginRun(const RunRecord& run, bool& resumed) {
+  const std::string digest = PlanDigest(run.planText);
+  {
+    Statement q{Prepare("SELECT run_id FROM runs WHERE plan_digest = ? AND shard = ?")};
+    sqlite3_bind_text(q.s, 1, digest.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.s, 2, run.shard.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(q.s) == SQLITE_ROW) {
+      resumed = true;
+      return sqlite3_column_int64(q.s, 0);
+    }
+  }
+  resumed = false;
+  Statement ins{Prepare(
+      "INSERT INTO runs (plan_text, plan_digest, program_version, options, shard, started, "
+      "finished, stands_total, stands_ok, stands_failed) VALUES (?, ?, ?, ?, ?, ?, NULL, ?, 0, 0)")};
+  const std::string now = NowUtc();
+  const std::string* texts[] = {&run.planText, &digest, &run.version, &run.options, &run.shard, &now};
+  for (int i = 0; i < 6; ++i) sqlite3_bind_text(ins.s, i + 1, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(ins.s, 7, run.total);
+  if (sqlite3_step(ins.s) != SQLITE_DONE)
+    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  return sqlite3_last_insert_rowid(db_);
+}
+
+std::set<std::string> ResultsDatabase::DoneStands(std::int64_t runId) {
+  Statement q{Prepare("SELECT stand_key FROM stands WHERE run_id = ?")};
+  sqlite3_bind_int64(q.s, 1, runId);
+  std::set<std::string> done;
+  while (sqlite3_step(q.s) == SQLITE_ROW)
+    done.insert(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
+  return done;
+}
+
+void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
+                                 const StandRows::Table& t) {
+  const std::vector<CsvTable>& all = CsvTables();
+  auto known = std::find_if(all.begin(), all.end(), [&](const CsvTable& c) { return c.file == t.file; });
+  if (known == all.end()) throw DatabaseError("no table for the rows of " + t.file);
+  const CsvRow& header = known->header;
+  std::string sql = "INSERT INTO " + TableName(t.file) + " VALUES (?, ?";
+  for (std::size_t i = 0; i < header.size(); ++i) sql += ", ?";
+  Statement ins{Prepare(sql + ")")};
+  for (const CsvRow& r : t.rows) {
+    sqlite3_reset(ins.s);
+    sqlite3_bind_int64(ins.s, 1, runId);
+    sqlite3_bind_text(ins.s, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      static const std::string kEmpty;
+      BindField(ins.s, static_cast<int>(i) + 3, CsvColumnType(header[i]),
+                i < r.size() ? r[i] : kEmpty);
+    }
+    if (sqlite3_step(ins.s) != SQLITE_DONE)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  }
+}
+
+void ResultsDatabase::Commit(std::int64_t runId, const StandRows& s) {
+  Exec("BEGIN IMMEDIATE");
+  try {
+    for (const StandRows::Table& t : s.tables) InsertRows(runId, s.key, t);
+    {
+      Statement ins{Prepare("INSERT INTO management_log VALUES (?, ?, ?, ?, ?)")};
+      for (const StandRows::LogEntry& e : s.log) {
+        sqlite3_reset(ins.s);
+        sqlite3_bind_int64(ins.s, 1, runId);
+        sqlite3_bind_text(ins.s, 2, s.key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(ins.s, 3, e.year);
+        sqlite3_bind_int(ins.s, 4, e.entry);
+        sqlite3_bind_text(ins.s, 5, e.description.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(ins.s) != SQLITE_DONE)
+          throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+      }
+    }
+    Statement st{Prepare("INSERT INTO stands VALUES (?, ?, ?, ?, ?, ?, ?, ?)")};
+    sqlite3_bind_int64(st.s, 1, runId);
+    const std::string outcome = s.ok ? "ok" : "failed";
+    const std::string* texts[] = {&s.key, &s.sourceFile, &s.property, &s.stand, &outcome, &s.message};
+    for (int i = 0; i < 6; ++i) sqlite3_bind_text(st.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(st.s, 8, s.seconds);
+    if (sqlite3_step(st.s) != SQLITE_DONE)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+    Statement up{Prepare(
+        "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
+        "outcome = 'ok'), stands_failed = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
+        "outcome = 'failed') WHERE run_id = ?1")};
+    sqlite3_bind_int64(up.s, 1, runId);
+    if (sqlite3_step(up.s) != SQLITE_DONE)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  Exec("COMMIT");
+}
+
+int ResultsDatabase::FailedStands(std::int64_t runId) {
+  Statement q{Prepare("SELECT count(*) FROM stands WHERE run_id = ? AND outcome = 'failed'")};
+  sqlite3_bind_int64(q.s, 1, runId);
+  return sqlite3_step(q.s) == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : 0;
+}
+
+void ResultsDatabase::FinishRun(std::int64_t runId) {
+  Statement up{Prepare("UPDATE runs SET finished = ? WHERE run_id = ?")};
+  const std::string now = NowUtc();
+  sqlite3_bind_text(up.s, 1, now.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(up.s, 2, runId);
+  if (sqlite3_step(up.s) != SQLITE_DONE)
+    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+}
+
+}  // namespace vando
