@@ -129,7 +129,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
   for (std::size_t i = 0; i < plan.stands.size(); ++i)
     if (InShard(static_cast<int>(i), a.shard, a.shards)) selected.push_back(&plan.stands[i]);
   std::error_code ec;
-  for (const std::filesystem::path& folder : {plan.csv, plan.printer})
+  for (const std::filesystem::path& folder : {plan.csv, plan.printer, plan.charts})
     if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec) {
       err << "vando: cannot make the folder \"" << folder.string() << "\": " << ec.message() << "\n";
       return 1;
@@ -170,6 +170,8 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     const int doneCount = static_cast<int>(selected.size() - todo.size());
     int failedCount = db.FailedStands(runId);
     std::exception_ptr writeError;
+    int chartFiles = 0;
+    std::vector<std::string> chartErrors;
     for (std::size_t i = 0; i < todo.size(); ++i) {
       StandRows r = queue.Wait(i);
       if (writeError) continue;
@@ -180,10 +182,13 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
         writeError = std::current_exception();
       }
       if (!r.ok) ++failedCount;
+      chartFiles += static_cast<int>(r.charts.size());
+      chartErrors.insert(chartErrors.end(), r.chartErrors.begin(), r.chartErrors.end());
       line.Update(doneCount + static_cast<int>(i) + 1, failedCount);
     }
     for (std::thread& t : workers) t.join();
     line.Finish();
+    for (const std::string& e : chartErrors) err << "vando: " << e << "\n";
     if (writeError) std::rethrow_exception(writeError);
     db.FinishRun(runId);
     total = static_cast<int>(selected.size());
@@ -191,6 +196,8 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     out << total << (total == 1 ? " stand, " : " stands, ") << failed << " failed"
         << (resumed ? " (resumed, " + std::to_string(done.size()) + " done before)" : "")
         << "; results in " << dbFile << "\n";
+    if (!plan.charts.empty())
+      out << chartFiles << " chart files written in " << plan.charts.string() << "\n";
   } catch (const DatabaseError& e) {
     err << "vando: " << e.what() << "\n";
     return 1;
