@@ -103,6 +103,66 @@ void DiameterLabels(Canvas& c, LabelPlacer& labels, const Frame& f, const Stocki
   }
 }
 
+// Every 10 % that shows inside the chart, the A-line's own 100 % apart.
+std::vector<int> PercentLines(Canvas& c, const Frame& f, const StockingGuide& g) {
+  std::vector<int> percents;
+  for (int pct = 10; pct <= 120; pct += 10) {
+    const auto v = GuideLine(g, true, static_cast<float>(pct));
+    const bool inside = std::any_of(v.begin() + 1, v.end() - 1, [&](const GuidePoint& q) {
+      return q.TPA <= f.x1 && q.BA <= f.y1;
+    });
+    if (!inside) break;
+    if (pct == 100) continue;
+    percents.push_back(pct);
+    c.Lines(OnPage(f, v, 0, v.size() - 1), {kPercent, 1.5, true}, Role::PercentLine);
+  }
+  return percents;
+}
+
+// From the origin to the edge of the plotting area.
+void DiameterRays(Canvas& c, const Frame& f, const StockingGuide& g) {
+  for (int k = 0; k < kGuidePoints; ++k) {
+    const double s = kBAFactor * g.D[k] * g.D[k];
+    const double t = std::min(f.x1, f.y1 / s);
+    c.Lines({f.At(0, 0), f.At(t, s * t)}, {kDiameter, 1.5}, Role::DiameterLine);
+  }
+}
+
+// Markers joined in order, a thinning as an arrow; the markers are kept
+// clear of labels.
+void Course(Canvas& c, LabelPlacer& labels, const Frame& f, const StandCourse& s) {
+  for (std::size_t i = 1; i < s.rows.size(); ++i) {
+    const CourseRow& r = s.rows[i];
+    const Point from = f.At(s.rows[i - 1].TPA, s.rows[i - 1].BA), to = f.At(r.TPA, r.BA);
+    if (r.afterCut) {
+      Arrow(c, from, to, kThinning);
+    } else {
+      c.Lines({from, to}, {kCourse, 2.5}, Role::Course);
+    }
+  }
+  for (const CourseRow& r : s.rows) {
+    const Point at = f.At(r.TPA, r.BA);
+    c.Marker(at, kMarker, kCourse, true, Role::CourseMarker);
+    labels.Block({at.x - kMarker, at.y - kMarker, at.x + kMarker, at.y + kMarker});
+  }
+}
+
+// A line's name beside (or on) its points from the larger diameters down,
+// at the first place with room.
+void LineLabel(Canvas& c, LabelPlacer& labels, const Frame& f, const std::vector<GuidePoint>& v,
+               const std::string& text, Colour colour, bool above, Role role, bool onLine) {
+  const Box inner{f.area.x0 + 2, f.area.y0 + 2, f.area.x1 - 2, f.area.y1 - 2};
+  const Point size = c.TextSize(text, 19);
+  std::vector<Point> corners;
+  for (int k = kGuidePoints; k >= 1; --k) {
+    const Point at = f.At(v[k].TPA, v[k].BA);
+    if (onLine) corners.push_back(Centred(at, size));
+    corners.push_back({at.x + 6, above ? at.y - 8 - size.y : at.y + 8});
+    corners.push_back({at.x - 6 - size.x, above ? at.y - 8 - size.y : at.y + 8});
+  }
+  labels.Place(corners, text, 19, colour, role, inner, true);
+}
+
 }  // namespace
 
 void DrawStockingChart(Canvas& c, const StandCourse& s) {
@@ -125,61 +185,21 @@ void DrawStockingChart(Canvas& c, const StandCourse& s) {
   Legend(c, labels, {1310, 600, 1590, 860});
 
   c.BeginPlot(f.area, f.x0, f.x1, f.y0, f.y1);
-  std::vector<int> percents;
-  for (int pct = 20; pct <= 120; pct += 10) {
-    const auto v = GuideLine(g, true, static_cast<float>(pct));
-    const bool inside = std::any_of(v.begin() + 1, v.end() - 1, [&](const GuidePoint& q) {
-      return q.TPA <= f.x1 && q.BA <= f.y1;
-    });
-    if (!inside) break;
-    if (pct == 100) continue;
-    percents.push_back(pct);
-    c.Lines(OnPage(f, v, 0, v.size() - 1), {kPercent, 1.5, true}, Role::PercentLine);
-  }
-  for (int k = 0; k < kGuidePoints; ++k) {
-    const double s2 = kBAFactor * g.D[k] * g.D[k];
-    const double t = std::min(f.x1, f.y1 / s2);
-    c.Lines({f.At(0, 0), f.At(t, s2 * t)}, {kDiameter, 1.5}, Role::DiameterLine);
-  }
+  const std::vector<int> percents = PercentLines(c, f, g);
+  DiameterRays(c, f, g);
   const auto aLine = GuideLine(g, true, 100), bLine = GuideLine(g, false, 100);
   DrawGuideLine(c, f, aLine, {kALine, 4}, Role::GuideLine);
   DrawGuideLine(c, f, bLine, {kBLine, 4}, Role::GuideLine);
-  for (std::size_t i = 1; i < s.rows.size(); ++i) {
-    const CourseRow& r = s.rows[i];
-    const Point from = f.At(s.rows[i - 1].TPA, s.rows[i - 1].BA), to = f.At(r.TPA, r.BA);
-    if (r.afterCut) {
-      Arrow(c, from, to, kThinning);
-    } else {
-      c.Lines({from, to}, {kCourse, 2.5}, Role::Course);
-    }
-  }
-  for (const CourseRow& r : s.rows) {
-    const Point at = f.At(r.TPA, r.BA);
-    c.Marker(at, kMarker, kCourse, true, Role::CourseMarker);
-    labels.Block({at.x - kMarker, at.y - kMarker, at.x + kMarker, at.y + kMarker});
-  }
+  Course(c, labels, f, s);
   c.EndPlot();
 
   DiameterLabels(c, labels, f, g);
-  const Box inner{f.area.x0 + 2, f.area.y0 + 2, f.area.x1 - 2, f.area.y1 - 2};
-  // The lines' names beside their larger diameters, where the chart has room.
-  auto lineLabel = [&](const std::vector<GuidePoint>& v, const std::string& text, Colour colour,
-                       bool above, Role role, bool onLine) {
-    const Point size = c.TextSize(text, 19);
-    std::vector<Point> corners;
-    for (int k = kGuidePoints; k >= 1; --k) {
-      const Point at = f.At(v[k].TPA, v[k].BA);
-      if (onLine) corners.push_back(Centred(at, size));
-      corners.push_back({at.x + 6, above ? at.y - 8 - size.y : at.y + 8});
-      corners.push_back({at.x - 6 - size.x, above ? at.y - 8 - size.y : at.y + 8});
-    }
-    labels.Place(corners, text, 19, colour, role, inner, true);
-  };
-  lineLabel(aLine, "A-line, 100 %", kALine, true, Role::GuideLabel, false);
-  lineLabel(bLine, "B-line", kBLine, false, Role::GuideLabel, false);
+  LineLabel(c, labels, f, aLine, "A-line, 100 %", kALine, true, Role::GuideLabel, false);
+  LineLabel(c, labels, f, bLine, "B-line", kBLine, false, Role::GuideLabel, false);
   for (int pct : percents)
-    lineLabel(GuideLine(g, true, static_cast<float>(pct)), std::to_string(pct) + " %", kPercent,
-              true, Role::PercentLabel, true);
+    LineLabel(c, labels, f, GuideLine(g, true, static_cast<float>(pct)), std::to_string(pct) + " %",
+              kPercent, true, Role::PercentLabel, true);
+  const Box inner{f.area.x0 + 2, f.area.y0 + 2, f.area.x1 - 2, f.area.y1 - 2};
   for (const CourseRow& r : s.rows) {
     const Point at = f.At(r.TPA, r.BA);
     const std::string year = std::to_string(r.year);
