@@ -26,6 +26,7 @@ CourseRow RowOf(const SummaryRow& r, int cycle, bool afterCut) {
   c.merchCuft = v[4] + v[6];
   c.sawBdft = v[5];
   c.afterCut = afterCut;
+  c.stocking = r.stocking;
   return c;
 }
 

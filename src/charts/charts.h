@@ -22,6 +22,7 @@ struct CourseRow {
   float merchCuft = 0;  // total merchantable cubic feet per acre
   float sawBdft = 0;    // sawlog board feet per acre, by the rule of option H
   bool afterCut = false;
+  StockingFigures stocking;  // on the stand's guide at that point
 };
 
 struct StandCourse {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +47,7 @@ StandCourse Course() {
             Row(2030, 290, 92),  Row(2035, 280, 100)};
   CourseRow cut = Row(2025, 180, 92);
   s.cuts = {cut};
+  s.rows.back().stocking = {true, kOakGuide, 95.4f, 68.26f, 124.7f, 210.2f};
   return s;
 }
 
@@ -118,6 +120,12 @@ TEST(StockingChart, CourseAtItsDataPositionsInsideAnAxisThatHoldsItAndLabelsApar
   const std::regex plain(R"(\d{1,4})");
   for (const Call* t : Of(c, Call::Text, Role::TickLabel)) EXPECT_TRUE(std::regex_match(t->text, plain)) << t->text;
   for (const Call* t : diameters) EXPECT_TRUE(std::regex_match(t->text, std::regex(R"(\d{1,2} in)"))) << t->text;
+  // The last point's stocking figures, rounded as people read them.
+  std::vector<std::string> legend;
+  for (const Call* t : Of(c, Call::Text, Role::Legend)) legend.push_back(t->text);
+  const std::string line =
+      "In 2035: stocking 95 %, QMD 8.1 in; B-line 68.3 sq ft, 125 trees; stand density index 210";
+  EXPECT_NE(std::find(legend.begin(), legend.end(), line), legend.end()) << line;
 }
 
 TEST(YieldChart, PanelsHoldEveryRowAndEveryCut) {

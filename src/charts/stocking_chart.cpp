@@ -3,6 +3,7 @@
 // diameter, year labels that cover nothing, and a thinning as an arrow.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "charts/axes.h"
 #include "charts/charts.h"
@@ -82,6 +83,21 @@ void Legend(Canvas& c, LabelPlacer& labels, const Box& at) {
   }
 }
 
+// The last point's figures, as the spreadsheet rows give them, in whole
+// numbers and tenths, on a line below the chart.
+void LastPoint(Canvas& c, LabelPlacer& labels, const StandCourse& s, double y) {
+  if (s.rows.empty() || !s.rows.back().stocking.defined) return;
+  const CourseRow& r = s.rows.back();
+  const StockingFigures& f = r.stocking;
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "In %d: stocking %.0f %%, QMD %.1f in; B-line %.1f sq ft, %.0f trees; "
+                "stand density index %.0f",
+                r.year, f.percent, r.QMD, f.bBA, f.bTPA, f.SDI);
+  const Point size = c.TextSize(line, 18);
+  labels.Fixed({kChartWidth / 2.0 - size.x / 2, y}, line, 18, kInk, Role::Legend);
+}
+
 // Labels of the diameter rays, outside the plotting area where each ray
 // leaves it: above the top edge or right of the right edge.
 void DiameterLabels(Canvas& c, LabelPlacer& labels, const Frame& f, const StockingGuide& g) {
@@ -96,7 +112,7 @@ void DiameterLabels(Canvas& c, LabelPlacer& labels, const Frame& f, const Stocki
       for (int row = 0; row < 3; ++row) corners.push_back({x, f.area.y0 - 6 - (row + 1) * size.y});
     } else {
       const double y = f.At(f.x1, s * f.x1).y - size.y / 2;
-      for (double dy : {0.0, -size.y, size.y, -2 * size.y, 2 * size.y})
+      for (double dy : {0.0, -size.y, size.y, -2 * size.y, 2 * size.y, -3 * size.y, 3 * size.y})
         corners.push_back({f.area.x1 + 8, y + dy});
     }
     labels.Place(corners, text, 18, kDiameter, Role::DiameterLabel, page);
@@ -183,6 +199,7 @@ void DrawStockingChart(Canvas& c, const StandCourse& s) {
   labels.Fixed({kChartWidth / 2.0 - ts.x / 2, 18}, title, 30, kInk, Role::Title);
   DrawAxes(c, labels, f, {xStep, yStep, "Trees per acre", "Basal area, sq ft per acre"});
   Legend(c, labels, {1310, 600, 1590, 860});
+  LastPoint(c, labels, s, 950);
 
   c.BeginPlot(f.area, f.x0, f.x1, f.y0, f.y1);
   const std::vector<int> percents = PercentLines(c, f, g);
