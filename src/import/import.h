@@ -1,0 +1,56 @@
+// Tree data from spreadsheets and cruise tallies: CSV rows to tree lists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stand/records.h"
+
+namespace vando {
+
+// Figures a stand takes when STANDS.CSV does not give them (the command
+// line's --year, --age... or a plan's keys).
+struct ImportDefaults {
+  std::optional<int> year, age, siteGroup;
+  std::optional<float> siteIndex, baf, plotAcres;
+};
+
+// One refusal: which file, line and column, the value and the rule it breaks.
+struct ImportMessage {
+  std::string file;
+  int line = 0;         // 0 when the whole file is meant
+  std::string column;   // empty when no one column is meant
+  std::string value;
+  std::string rule;
+  std::string stand;    // the stand it spoils; empty when a whole file is wrong
+  // "TREES.CSV, line 7, column dbh: "abc" is not a number"
+  std::string Text() const;
+};
+
+struct ImportedStand {
+  std::string id;        // the stand id as the CSV gives it
+  std::string fileName;  // a name for its tree-list file, safe on any file system
+  std::string text;      // the whole tree-list file, as WriteTreeList writes it
+  int records = 0;       // records written
+  int merged = 0;        // records merged away to fit the record limit
+  float tpa = 0, ba = 0, qmd = 0;  // per acre, as the written file gives them
+};
+
+struct ImportResult {
+  std::vector<ImportedStand> stands;    // stands that can be written, sorted by id
+  std::vector<std::string> refused;     // ids of stands with an error, sorted
+  std::vector<ImportMessage> messages;  // every refusal, in reading order
+  bool wholeFileBad = false;            // unreadable, empty, header only, column missing
+};
+
+// Reads the text of TREES.CSV and (when not empty) STANDS.CSV against the
+// species table; expands tallies to trees per acre, combines like lines and
+// merges to fit the record limit. Never projects and never writes a file.
+// `treesName` and `standsName` are the names the messages give the files.
+ImportResult ReadCruise(const SpeciesTable& sp, const std::string& treesCsv,
+                        const std::string& standsCsv, const ImportDefaults& d,
+                        const std::string& treesName = "TREES.CSV",
+                        const std::string& standsName = "STANDS.CSV");
+
+}  // namespace vando
