@@ -34,6 +34,8 @@ struct ImportedStand {
   std::string text;      // the whole tree-list file, as WriteTreeList writes it
   int records = 0;       // records written
   int merged = 0;        // records merged away to fit the record limit
+  int mergeInches = 0;   // width of the DBH classes merged in (1 or 2), 0 if none
+  std::string sameNameAs;  // the stand whose file would have had this name, if any
   float tpa = 0, ba = 0, qmd = 0;  // per acre, as the written file gives them
 };
 

@@ -1,6 +1,7 @@
 #include "stand/species_file.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "text/format.h"
 
@@ -12,7 +13,7 @@ constexpr const char* kFile = "ROVOZED.DAT";
 // The species table file read strictly in sequence, line by line.
 class SectionReader {
  public:
-  explicit SectionReader(Program& p) : p_(p) {}
+  SectionReader(Program& p, std::string name) : p_(p), name_(std::move(name)) {}
 
   std::string Next(std::string_view expected) {
     std::string line;
@@ -69,7 +70,7 @@ class SectionReader {
   }
 
   [[noreturn]] void Fail(const std::string& why) {
-    p_.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " +
+    p_.con.Say(" ERROR READING \"" + name_ + "\" AT LINE " +
                std::to_string(p_.speciesLine) + ":");
     p_.con.Say(" " + why + ".  PROGRAM ENDS.");
     FatalStop(p_.con);
@@ -77,7 +78,20 @@ class SectionReader {
 
  private:
   Program& p_;
+  std::string name_;
 };
+
+void OpenPrinter(Program& p, const std::filesystem::path& dir, std::ofstream& printer) {
+  printer.open(dir / "LPT1", std::ios::app);
+  if (!printer) {
+    int err = errno;
+    p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
+    FatalStop(p.con);
+  }
+  p.con.AttachPrinter(&printer);
+  std::error_code ec;
+  if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
+}
 
 void ReadSpeciesLines(Program& p, SectionReader& r) {
   SpeciesTable& sp = p.sp;
@@ -112,18 +126,20 @@ bool NextSpeciesLine(Program& p, std::string& line) {
   return true;
 }
 
-void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
-                      std::ofstream& printer) {
-  p.speciesFile.open(dir / kFile);
+namespace {
+
+// The printer, when given, is opened in `dir` after the group names.
+void ReadSpeciesTable(Program& p, const std::filesystem::path& file, const std::string& name,
+                      const std::filesystem::path& dir, std::ofstream* printer) {
+  p.speciesFile.open(file);
   if (!p.speciesFile) {
     int err = errno;
-    p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\".  IOSTAT=" + I(err, 5) +
-              ".  PROGRAM ENDS.");
+    p.con.Say(" ERROR OPENING \"" + name + "\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
     FatalStop(p.con);
   }
   p.speciesLine = 0;
   SpeciesTable& sp = p.sp;
-  SectionReader r(p);
+  SectionReader r(p, name);
   r.Skip3("the table title");
   sp.title = Columns(r.Next("the table title"), 1, 76);
   r.Skip3("the device numbers");
@@ -133,15 +149,7 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
   r.Skip3("the group names");
   for (int g = 0; g < kGroups; ++g) sp.groupName[g] = Columns(r.Next("31 group names"), 1, 12);
 
-  printer.open(dir / "LPT1", std::ios::app);
-  if (!printer) {
-    int err = errno;
-    p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
-    FatalStop(p.con);
-  }
-  p.con.AttachPrinter(&printer);
-  std::error_code ec;
-  if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
+  if (printer) OpenPrinter(p, dir, *printer);
 
   r.Skip3("the species list");
   ReadSpeciesLines(p, r);
@@ -184,6 +192,18 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
   // valued before the first visit to the economics menu loads ECON.DEF.
   p.econ.stumpage = sp.stumpage;
   p.econ.priceCount = 0;
+}
+
+}  // namespace
+
+void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
+                      std::ofstream& printer) {
+  ReadSpeciesTable(p, dir / kFile, kFile, dir, &printer);
+}
+
+void LoadSpeciesFile(Program& p, const std::filesystem::path& file) {
+  ReadSpeciesTable(p, file, file.string(), {}, nullptr);
+  p.speciesFile.close();
 }
 
 int FindSpecies(const SpeciesTable& sp, int keld) {
