@@ -729,6 +729,11 @@ class Cruise {
     out.tpa = p.st.totalTPA;
     out.ba = p.st.BATOT;
     out.qmd = out.tpa > 0 ? std::sqrt(out.ba / (out.tpa * kBAFactor)) : 0;
+    for (const auto& [key, r] : combined)
+      if (Standing(r.stat)) {
+        out.tallyTpa += static_cast<float>(r.tpa);
+        out.tallyBa += static_cast<float>(r.tpa * r.dbh * r.dbh * kBAFactor);
+      }
     res_.stands.push_back(std::move(out));
     return true;
   }

@@ -37,6 +37,7 @@ struct ImportedStand {
   int mergeInches = 0;   // width of the DBH classes merged in (1 or 2), 0 if none
   std::string sameNameAs;  // the stand whose file would have had this name, if any
   float tpa = 0, ba = 0, qmd = 0;  // per acre, as the written file gives them
+  float tallyTpa = 0, tallyBa = 0;  // the same, as the tally expands, before rounding
 };
 
 struct ImportResult {
