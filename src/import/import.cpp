@@ -299,15 +299,23 @@ bool RecordOrder(const Record& a, const Record& b) {
 }
 
 // A stand id as a file name every file system takes: letters and digits
-// in upper case, '-' and '_' kept, anything else '_'.
+// in upper case, '-' and '_' kept (a leading '-' would read as an option),
+// every run of other characters one '_'.
 std::string NaturalBase(const std::string& id) {
   std::string base;
+  bool mapped = false;  // the last character was mapped to '_'
   for (std::size_t i = 0; i < id.size(); ++i) {
     const auto c = static_cast<unsigned char>(id[i]);
-    if ((c & 0xC0) == 0x80) continue;  // the rest of a character already mapped
-    if (std::isalnum(c) && c < 0x80) base += static_cast<char>(std::toupper(c));
-    else if ((c == '-' && !base.empty()) || c == '_') base += static_cast<char>(c);
-    else base += '_';
+    if (c < 0x80 && std::isalnum(c)) {
+      base += static_cast<char>(std::toupper(c));
+      mapped = false;
+    } else if ((c == '-' && !base.empty()) || c == '_') {
+      base += static_cast<char>(c);
+      mapped = false;
+    } else if (!mapped) {
+      base += '_';
+      mapped = true;
+    }
   }
   return base;
 }
@@ -651,15 +659,7 @@ class Cruise {
     }
     std::sort(recs.begin(), recs.end(), RecordOrder);
 
-    // Written to a tenth, the running totals kept: each record's trees per
-    // acre are rounded so that the stand's sum stays the exact sum, and a
-    // merged DBH is rounded the way that keeps the running basal area.
-    double exactTpa = 0, exactBa = 0;
-    long long writtenTpa10 = 0;
-    double writtenBa = 0;
-    TreeList& t = p.trees;
-    t.NUMTRS = 0;
-    for (const Record& r : recs) {
+    for (const Record& r : recs)
       if (r.tpa < kTpaLeast || r.tpa > kTpaMax) {
         Refuse(s, "", "",
                "the tree expands to " + Shown(r.tpa, 3) + " trees per acre in a record of " +
@@ -669,19 +669,39 @@ class Cruise {
                r.line, treesName_);
         return false;
       }
-      exactTpa += r.tpa;
-      long long tpa10 = std::max<long long>(1, Tenths(exactTpa) - writtenTpa10);
-      writtenTpa10 += tpa10;
+
+    // Written to a tenth with running totals kept, the standing trees apart
+    // from the others: each record's trees per acre are rounded so that the
+    // sum so far stays the exact sum, and a merged DBH is rounded the way
+    // that keeps the basal area so far. Largest trees first, so that the
+    // last and finest steps even out what is left.
+    std::vector<std::size_t> order(recs.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return recs[a].dbh > recs[b].dbh; });
+    struct Running {
+      double tpa = 0, ba = 0, writtenBa = 0;
+      long long written10 = 0;
+    } running[2];
+    TreeList& t = p.trees;
+    t.NUMTRS = static_cast<int>(recs.size());
+    for (std::size_t k : order) {
+      const Record& r = recs[k];
+      Running& u = running[Standing(r.stat) ? 1 : 0];
+      u.tpa += r.tpa;
+      const long long tpa10 = std::max<long long>(1, Tenths(u.tpa) - u.written10);
+      u.written10 += tpa10;
       const double tpaW = tpa10 / 10.0;
-      exactBa += r.tpa * r.dbh * r.dbh;
+      u.ba += r.tpa * r.dbh * r.dbh;
       const double lo = std::floor(r.dbh * 10 + 1e-6) / 10, hi = std::ceil(r.dbh * 10 - 1e-6) / 10;
-      const double dbhW = std::fabs(writtenBa + tpaW * lo * lo - exactBa) <=
-                                  std::fabs(writtenBa + tpaW * hi * hi - exactBa)
+      const double dbhW = std::fabs(u.writtenBa + tpaW * lo * lo - u.ba) <=
+                                  std::fabs(u.writtenBa + tpaW * hi * hi - u.ba)
                               ? lo
                               : hi;
-      writtenBa += tpaW * dbhW * dbhW;
-      TreeRecord rec;
-      rec.SEQ = t.NUMTRS + 1;
+      u.writtenBa += tpaW * dbhW * dbhW;
+      TreeRecord& rec = t.row[k];
+      rec = TreeRecord{};
+      rec.SEQ = static_cast<int>(k) + 1;
       rec.KELD = r.keld;
       rec.GRP = GroupOfKeld(sp_, r.keld);
       rec.DBH = static_cast<float>(std::max(dbhW, 0.1));
@@ -689,7 +709,6 @@ class Cruise {
       rec.TPA = static_cast<float>(tpaW);
       rec.STAT = r.stat;
       rec.CLAS = r.clas;
-      t.row[t.NUMTRS++] = rec;
     }
 
     StandHeader& h = p.hdr;
