@@ -42,9 +42,10 @@ struct ImportedStand {
 
 struct ImportResult {
   std::vector<ImportedStand> stands;    // stands that can be written, sorted by id
-  std::vector<std::string> refused;     // ids of stands with an error, sorted
+  std::vector<std::string> refused;     // ids of stands with an error, sorted (empty
+                                        // when a file is wrong as a whole)
   std::vector<ImportMessage> messages;  // every refusal, in reading order
-  bool wholeFileBad = false;            // unreadable, empty, header only, column missing
+  bool wholeFileBad = false;            // empty, header only, column missing...: no stands
 };
 
 // Reads the text of TREES.CSV and (when not empty) STANDS.CSV against the
