@@ -677,8 +677,9 @@ class Cruise {
     // last and finest steps even out what is left.
     std::vector<std::size_t> order(recs.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return recs[a].dbh > recs[b].dbh; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return recs[a].dbh != recs[b].dbh ? recs[a].dbh > recs[b].dbh : a < b;
+    });
     struct Running {
       double tpa = 0, ba = 0, writtenBa = 0;
       long long written10 = 0;
