@@ -170,7 +170,7 @@ bool LoadSpecies(const fs::path& file, SpeciesTable& sp, std::string& why) {
   Console con(keys, screen, false);
   auto p = std::make_unique<Program>(con);
   try {
-    LoadSpeciesFile(*p, file);
+    LoadSpeciesTableFile(*p, file, nullptr);
   } catch (const ProgramExit&) {
     con.Flush();
     std::istringstream lines(screen.str());

@@ -27,7 +27,8 @@ struct Session {
 const SpeciesTable& Species() {
   static const SpeciesTable table = [] {
     Session s;
-    LoadSpeciesFile(*s.p, std::string(VANDO_SOURCE_DIR) + "/tests/fixtures/base/ROVOZED.DAT");
+    LoadSpeciesTableFile(*s.p, std::string(VANDO_SOURCE_DIR) + "/tests/fixtures/base/ROVOZED.DAT",
+                         nullptr);
     return s.p->sp;
   }();
   return table;

@@ -1,7 +1,6 @@
 #include "stand/species_file.h"
 
 #include <cerrno>
-#include <utility>
 
 #include "text/format.h"
 
@@ -13,7 +12,7 @@ constexpr const char* kFile = "ROVOZED.DAT";
 // The species table file read strictly in sequence, line by line.
 class SectionReader {
  public:
-  SectionReader(Program& p, std::string name) : p_(p), name_(std::move(name)) {}
+  explicit SectionReader(Program& p) : p_(p) {}
 
   std::string Next(std::string_view expected) {
     std::string line;
@@ -70,7 +69,7 @@ class SectionReader {
   }
 
   [[noreturn]] void Fail(const std::string& why) {
-    p_.con.Say(" ERROR READING \"" + name_ + "\" AT LINE " +
+    p_.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " +
                std::to_string(p_.speciesLine) + ":");
     p_.con.Say(" " + why + ".  PROGRAM ENDS.");
     FatalStop(p_.con);
@@ -78,20 +77,7 @@ class SectionReader {
 
  private:
   Program& p_;
-  std::string name_;
 };
-
-void OpenPrinter(Program& p, const std::filesystem::path& dir, std::ofstream& printer) {
-  printer.open(dir / "LPT1", std::ios::app);
-  if (!printer) {
-    int err = errno;
-    p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
-    FatalStop(p.con);
-  }
-  p.con.AttachPrinter(&printer);
-  std::error_code ec;
-  if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
-}
 
 void ReadSpeciesLines(Program& p, SectionReader& r) {
   SpeciesTable& sp = p.sp;
@@ -126,20 +112,23 @@ bool NextSpeciesLine(Program& p, std::string& line) {
   return true;
 }
 
-namespace {
+void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
+                      std::ofstream& printer) {
+  LoadSpeciesTableFile(p, dir / kFile, &printer);
+}
 
-// The printer, when given, is opened in `dir` after the group names.
-void ReadSpeciesTable(Program& p, const std::filesystem::path& file, const std::string& name,
-                      const std::filesystem::path& dir, std::ofstream* printer) {
+void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::ofstream* printer) {
+  const std::filesystem::path dir = file.parent_path();
   p.speciesFile.open(file);
   if (!p.speciesFile) {
     int err = errno;
-    p.con.Say(" ERROR OPENING \"" + name + "\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
+    p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\".  IOSTAT=" + I(err, 5) +
+              ".  PROGRAM ENDS.");
     FatalStop(p.con);
   }
   p.speciesLine = 0;
   SpeciesTable& sp = p.sp;
-  SectionReader r(p, name);
+  SectionReader r(p);
   r.Skip3("the table title");
   sp.title = Columns(r.Next("the table title"), 1, 76);
   r.Skip3("the device numbers");
@@ -149,7 +138,17 @@ void ReadSpeciesTable(Program& p, const std::filesystem::path& file, const std::
   r.Skip3("the group names");
   for (int g = 0; g < kGroups; ++g) sp.groupName[g] = Columns(r.Next("31 group names"), 1, 12);
 
-  if (printer) OpenPrinter(p, dir, *printer);
+  if (printer) {
+    printer->open(dir / "LPT1", std::ios::app);
+    if (!*printer) {
+      int err = errno;
+      p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
+      FatalStop(p.con);
+    }
+    p.con.AttachPrinter(printer);
+    std::error_code ec;
+    if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
+  }
 
   r.Skip3("the species list");
   ReadSpeciesLines(p, r);
@@ -192,18 +191,6 @@ void ReadSpeciesTable(Program& p, const std::filesystem::path& file, const std::
   // valued before the first visit to the economics menu loads ECON.DEF.
   p.econ.stumpage = sp.stumpage;
   p.econ.priceCount = 0;
-}
-
-}  // namespace
-
-void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
-                      std::ofstream& printer) {
-  ReadSpeciesTable(p, dir / kFile, kFile, dir, &printer);
-}
-
-void LoadSpeciesFile(Program& p, const std::filesystem::path& file) {
-  ReadSpeciesTable(p, file, file.string(), {}, nullptr);
-  p.speciesFile.close();
 }
 
 int FindSpecies(const SpeciesTable& sp, int keld) {
