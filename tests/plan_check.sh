@@ -3,7 +3,7 @@
 # bad plans refused with their file, line, key and exit status 2; a bad
 # stand fails alone with status 1.   plan_check.sh BUILD_DIR SOURCE_DIR
 set -u
-bin=$1/vando src=$2
+bin=$(cd "$1" && pwd)/vando src=$(cd "$2" && pwd)
 command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is missing (scripts/setup.sh installs it)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
