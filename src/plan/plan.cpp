@@ -129,6 +129,9 @@ Fail Stands(const Reader& r, const toml::table& t) {
       std::error_code ec;
       if (!std::filesystem::exists(full, ec))
         return r.Error(&e, "stands", "the tree-list file \"" + written.string() + "\" does not exist");
+      // A device or a pipe would be read without end.
+      if (!std::filesystem::is_regular_file(full, ec))
+        return r.Error(&e, "stands", "\"" + written.string() + "\" is not a plain file");
       found.push_back(full);
     }
     for (const auto& f : found) {
