@@ -3,7 +3,7 @@
 # bad plans refused with their file, line, key and exit status 2; a bad
 # stand fails alone with status 1.   plan_check.sh BUILD_DIR SOURCE_DIR
 set -u
-bin=$1/vando src=$2
+bin=$(cd "$1" && pwd)/vando src=$(cd "$2" && pwd)
 command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is missing (scripts/setup.sh installs it)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -132,4 +132,17 @@ EOF2
 [ $? = 1 ] || fail "a year that is no cycle year must fail the stand"
 msg=$(sqlite3 "$work/b/results.sqlite" "SELECT message FROM stands WHERE message LIKE 'management[1]%'")
 case $msg in *"year 2031 is no cycle year of this stand (2024 and every 10 years to 2044)"*) ;; *) fail "cycle year message: $msg" ;; esac
-echo "plan_check: ok"
+# The plan and the dialogue typed as thin_econ.keys (the same options,
+# thinning and economics) give the same figures, every one.
+mkdir -p "$work/eq/dialogue" "$work/eq/plan/stands"
+cp "$src"/data/* "$work/eq/dialogue/"
+cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$work/eq/plan/"
+cp "$src"/data/OAKHICK.DAT "$work/eq/plan/stands/"
+cp "$src"/tests/fixtures/plan/thin_econ.toml "$work/eq/plan/plan.toml"
+(cd "$work/eq/dialogue" && "$bin" --csv < "$src/tests/fixtures/plan/thin_econ.keys" > screen 2>&1) ||
+  fail "the dialogue of thin_econ.keys"
+grep -q "NOT ONE OF YOUR CHOICES\|VANDO ACCEPTS" "$work/eq/dialogue/screen" && fail "thin_econ.keys is out of step"
+"$bin" run "$work/eq/plan/plan.toml" > /dev/null 2>&1 || fail "the plan of one stand"
+python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/results.sqlite" "$work/eq/dialogue" > "$work/eq/cmp" ||
+  { cat "$work/eq/cmp"; fail "the plan's figures differ from the dialogue's"; }
+echo "plan_check: ok ($(cat "$work/eq/cmp"))"

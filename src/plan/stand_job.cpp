@@ -178,6 +178,7 @@ class PlanChoices : public StandChoices {
   void ReadStand(Program& p) override {
     keys_.For("the tree list: ");
     keys_.Add("N", "");  // "see the tree list?" stands on a line of its own
+    if (!stand_.refusal.empty()) throw StandFailure(stand_.refusal);
     if (stand_.imported) {
       std::istringstream in(stand_.text);
       ReadOpenedTreeList(p, stand_.key, in);
