@@ -65,9 +65,10 @@ StandCourse CourseOf(const Program& p) {
   return s;
 }
 
-std::vector<std::string> WriteStandCharts(const Program& p, const std::filesystem::path& folder) {
+std::vector<std::string> WriteStandCharts(const Program& p, const std::filesystem::path& folder,
+                                          const std::string& name) {
   const StandCourse s = CourseOf(p);
-  const std::string stem = FileStem(s.stand) + "-" + std::to_string(p.st.year);
+  const std::string stem = FileStem(name.empty() ? s.stand : name) + "-" + std::to_string(p.st.year);
   std::vector<std::string> lines;
   struct Kind { const char* name; void (*draw)(Canvas&, const StandCourse&); } kinds[] = {
       {"stocking", DrawStockingChart}, {"yield", DrawYieldChart}};

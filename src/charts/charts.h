@@ -40,9 +40,10 @@ StandCourse CourseOf(const Program& p);
 void DrawStockingChart(Canvas& c, const StandCourse& s);
 void DrawYieldChart(Canvas& c, const StandCourse& s);
 
-// Writes both charts of the stand into `folder`, named after the stand and
-// the year, never over an earlier chart. One line per file written (or per
-// chart that could not be), for the screen.
-std::vector<std::string> WriteStandCharts(const Program& p, const std::filesystem::path& folder);
+// Writes both charts of the stand into `folder`, named after `name` (the
+// stand's name when empty) and the year, never over an earlier chart. One
+// line per file written (or per chart that could not be), for the screen.
+std::vector<std::string> WriteStandCharts(const Program& p, const std::filesystem::path& folder,
+                                          const std::string& name = "");
 
 }  // namespace vando

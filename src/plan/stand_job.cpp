@@ -441,7 +441,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     ShowProjectionSummary(*p);
     if (!plan.charts.empty()) {
       const std::string written = " Chart written: ";
-      for (const std::string& line : WriteStandCharts(*p, plan.charts))
+      // Named after the stand's key: every stand of a plan has its own.
+      const std::string name = std::filesystem::path(stand.key).stem().string();
+      for (const std::string& line : WriteStandCharts(*p, plan.charts, name))
         (line.rfind(written, 0) == 0 ? out.charts : out.chartErrors).push_back(line.substr(1));
     }
     out.ok = true;

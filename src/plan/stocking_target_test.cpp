@@ -134,23 +134,25 @@ TEST(PlanStocking, LevelsAndGuidesOutsideTheirRulesAreRefused) {
   for (const Row& r : Rows(out, "SUMMARY.CSV")) EXPECT_EQ(r.at("guide"), "SHORTLEAF PINE");
 }
 
-// [output] charts: both charts of every stand in that folder, named in the
-// stand's results for the run's closing line.
+// [output] charts: both charts of every stand in that folder, named after
+// the stand's key (the stand inside is OAKHICK), and named in the stand's
+// results for the run's closing line.
 TEST(PlanStocking, OutputChartsWritesBothChartsOfTheStand) {
   PlanFolder folder;
+  fs::copy_file(folder.dir / "OAKHICK.DAT", folder.dir / "NORTH-40.DAT");
   Plan plan;
   SpeciesTable sp;
   Devices dev;
-  ASSERT_FALSE(ParsePlan(kHead + "[output]\ncharts = \"charts\"\n", folder.dir / "plan.toml", plan, sp,
-                         dev, ""));
+  const std::string text = "stands = [\"NORTH-40.DAT\"]\n[options]\nC = 2\n[output]\ncharts = \"charts\"\n";
+  ASSERT_FALSE(ParsePlan(text, folder.dir / "plan.toml", plan, sp, dev, ""));
   fs::create_directories(folder.dir / "charts");
   const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
   ASSERT_TRUE(out.ok) << out.message;
   EXPECT_EQ(out.charts, (std::vector<std::string>{
-                            "Chart written: OAKHICK-2044-stocking.svg", "Chart written: OAKHICK-2044-stocking.png",
-                            "Chart written: OAKHICK-2044-yield.svg", "Chart written: OAKHICK-2044-yield.png"}));
+                            "Chart written: NORTH-40-2044-stocking.svg", "Chart written: NORTH-40-2044-stocking.png",
+                            "Chart written: NORTH-40-2044-yield.svg", "Chart written: NORTH-40-2044-yield.png"}));
   EXPECT_TRUE(out.chartErrors.empty());
-  for (const char* f : {"OAKHICK-2044-stocking.svg", "OAKHICK-2044-yield.png"})
+  for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-yield.png"})
     EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / f)) << f;
 }
 
