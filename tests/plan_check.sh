@@ -35,6 +35,13 @@ cmp -s "$work/j1.dump" "$work/j8.dump" || { diff "$work/j1.dump" "$work/j8.dump"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM management_log")" = 30 ] || fail "one log entry per stand"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(DISTINCT stand_key) FROM performance")" = 30 ] || fail "one evaluation per stand"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status = 'CUT'")" = 30 ] || fail "a cut row per stand"
+# The stocking columns reach the tables: on every standing summary row, none on a cut.
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status != 'CUT' AND (typeof(stocking_pct) != 'real' OR guide NOT IN ('OAK', 'SHORTLEAF PINE'))")" = 0 ] ||
+  fail "summary rows without stocking figures"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status = 'CUT' AND sdi IS NOT NULL")" = 0 ] ||
+  fail "a cut row with stocking figures"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM conditions WHERE group_name = 'STAND TOTALS' AND b_line_ba_sqft > 0")" -gt 0 ] ||
+  fail "no B-line basal area on the stand totals rows"
 
 # Again into the same database: nothing doubled.
 "$bin" run "$work/a/plan.toml" --jobs 4 --database "$work/j1.sqlite" > "$work/again" 2>&1 || fail "rerun"
