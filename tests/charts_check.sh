@@ -28,4 +28,15 @@ cp "$work/charts/OAKHICK-2044-stocking.png" "$work/first.png"
 check "a second run names -2 files" grep -qx "Chart written: OAKHICK-2044-stocking-2.svg" "$work/charts/screen2"
 check "the first chart is kept" cmp -s "$work/first.png" "$work/charts/OAKHICK-2044-stocking.png"
 check "the second chart is written" test -s "$work/charts/OAKHICK-2044-stocking-2.png"
+# A plan's charts: one line per file once the run is over, named after the stand's key.
+mkdir -p "$work/plan/stands"
+cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$work/plan/"
+cp "$src/data/OAKHICK.DAT" "$work/plan/stands/NORTH40.DAT"
+printf 'stands = ["stands/*.DAT"]\n[options]\nC = 1\n[output]\ncharts = "charts"\n' > "$work/plan/plan.toml"
+"$bin" run "$work/plan/plan.toml" > "$work/plan/out" 2>&1; check "plan with charts exits 0" test $? = 0
+for n in NORTH40-2034-stocking.svg NORTH40-2034-stocking.png NORTH40-2034-yield.svg NORTH40-2034-yield.png; do
+  check "plan names $n" grep -q "^Chart written: .*/charts/$n\$" "$work/plan/out"
+  check "plan wrote $n" test -s "$work/plan/charts/$n"
+done
+check "plan counts its chart files" grep -q "^4 chart files written in " "$work/plan/out"
 exit $fail

@@ -171,8 +171,8 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     const int doneCount = static_cast<int>(selected.size() - todo.size());
     int failedCount = db.FailedStands(runId);
     std::exception_ptr writeError;
-    int chartFiles = 0;
-    std::vector<std::string> chartErrors;
+    // Named once the status line is done with, in the stands' order.
+    std::vector<std::string> charts, chartErrors;
     for (std::size_t i = 0; i < todo.size(); ++i) {
       StandRows r = queue.Wait(i);
       if (writeError) continue;
@@ -183,12 +183,13 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
         writeError = std::current_exception();
       }
       if (!r.ok) ++failedCount;
-      chartFiles += static_cast<int>(r.charts.size());
+      charts.insert(charts.end(), r.charts.begin(), r.charts.end());
       chartErrors.insert(chartErrors.end(), r.chartErrors.begin(), r.chartErrors.end());
       line.Update(doneCount + static_cast<int>(i) + 1, failedCount);
     }
     for (std::thread& t : workers) t.join();
     line.Finish();
+    for (const std::string& c : charts) out << c << "\n";
     for (const std::string& e : chartErrors) err << "vando: " << e << "\n";
     if (writeError) std::rethrow_exception(writeError);
     db.FinishRun(runId);
@@ -198,7 +199,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
         << (resumed ? " (resumed, " + std::to_string(done.size()) + " done before)" : "")
         << "; results in " << dbFile << "\n";
     if (!plan.charts.empty())
-      out << chartFiles << " chart files written in " << plan.charts.string() << "\n";
+      out << charts.size() << " chart files written in " << plan.charts.string() << "\n";
   } catch (const DatabaseError& e) {
     err << "vando: " << e.what() << "\n";
     return 1;

@@ -444,7 +444,11 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
       // Named after the stand's key: every stand of a plan has its own.
       const std::string name = std::filesystem::path(stand.key).stem().string();
       for (const std::string& line : WriteStandCharts(*p, plan.charts, name))
-        (line.rfind(written, 0) == 0 ? out.charts : out.chartErrors).push_back(line.substr(1));
+        if (line.rfind(written, 0) == 0) {
+          out.charts.push_back("Chart written: " + (plan.charts / line.substr(written.size())).string());
+        } else {
+          out.chartErrors.push_back(line.substr(1));
+        }
     }
     out.ok = true;
   } catch (const ProgramExit&) {

@@ -148,9 +148,11 @@ TEST(PlanStocking, OutputChartsWritesBothChartsOfTheStand) {
   fs::create_directories(folder.dir / "charts");
   const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
   ASSERT_TRUE(out.ok) << out.message;
-  EXPECT_EQ(out.charts, (std::vector<std::string>{
-                            "Chart written: NORTH-40-2044-stocking.svg", "Chart written: NORTH-40-2044-stocking.png",
-                            "Chart written: NORTH-40-2044-yield.svg", "Chart written: NORTH-40-2044-yield.png"}));
+  std::vector<std::string> named;
+  for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-stocking.png",
+                        "NORTH-40-2044-yield.svg", "NORTH-40-2044-yield.png"})
+    named.push_back("Chart written: " + (folder.dir / "charts" / f).string());
+  EXPECT_EQ(out.charts, named);
   EXPECT_TRUE(out.chartErrors.empty());
   for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-yield.png"})
     EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / f)) << f;
