@@ -2,7 +2,6 @@
 // stand's course through the projection.
 #pragma once
 
-#include <array>
 #include <filesystem>
 
 #include "guides/graphics.h"
