@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "charts/axes.h"
 #include "charts/cairo_canvas.h"
 #include "stocking/stocking.h"
 
@@ -128,6 +129,20 @@ TEST(StockingChart, CourseAtItsDataPositionsInsideAnAxisThatHoldsItAndLabelsApar
   EXPECT_NE(std::find(legend.begin(), legend.end(), line), legend.end()) << line;
 }
 
+// Axis steps of 1, 2 or 5 and tick numbers without the noise of adding
+// steps in binary.
+TEST(ChartAxes, NiceStepsAndPlainTickNumbers) {
+  struct Step { double range; int ticks; double step; } steps[] = {
+      {150, 8, 20}, {172, 8, 20}, {1600, 8, 200}, {1500, 8, 200}, {10, 5, 2}, {1, 5, 0.2}, {14.4, 5, 5}};
+  for (const Step& c : steps) EXPECT_DOUBLE_EQ(NiceStep(c.range, c.ticks), c.step) << c.range;
+  EXPECT_DOUBLE_EQ(StepCeiling(172, 20), 180);
+  EXPECT_DOUBLE_EQ(StepCeiling(160, 20), 160);
+  struct Text { double value, step; const char* text; } texts[] = {
+      {0.1 + 0.2, 0.1, "0.3"}, {3 * 0.2, 0.2, "0.6"}, {2030, 5, "2030"}, {1.5, 0.5, "1.5"},
+      {-0.0, 20, "0"}, {7 * 0.05, 0.05, "0.35"}};
+  for (const Text& c : texts) EXPECT_EQ(TickText(c.value, c.step), c.text) << c.value;
+}
+
 TEST(YieldChart, PanelsHoldEveryRowAndEveryCut) {
   const StandCourse s = Course();
   RecordingCanvas c;
@@ -145,6 +160,9 @@ TEST(YieldChart, PanelsHoldEveryRowAndEveryCut) {
       EXPECT_TRUE(a.Contains(at)) << p << " " << i;
       EXPECT_NEAR(at.x, a.x0 + (s.rows[i].year - plots[p]->x0) / (plots[p]->x1 - plots[p]->x0) *
                                   (a.x1 - a.x0), 1e-3);
+      if (p == 0) {  // trees per acre
+        EXPECT_NEAR(at.y, a.y1 - s.rows[i].TPA / plots[0]->y1 * (a.y1 - a.y0), 1e-3) << i;
+      }
     }
   }
   // The basal-area panel: the removal's bar stands 92 sq ft high.
