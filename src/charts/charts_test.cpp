@@ -129,6 +129,25 @@ TEST(StockingChart, CourseAtItsDataPositionsInsideAnAxisThatHoldsItAndLabelsApar
   EXPECT_NE(std::find(legend.begin(), legend.end(), line), legend.end()) << line;
 }
 
+// Forty points packed close, one far past both axes' ends: the axes grow,
+// every point stays inside, and labels that would collide are left out.
+TEST(StockingChart, CrowdedCourseKeepsEveryLabelApart) {
+  StandCourse s = Course();
+  s.rows.clear();
+  for (int i = 0; i < 40; ++i) s.rows.push_back(Row(2000 + i, 400 - i * 2.0f, 90 + (i % 7) * 1.5f));
+  s.rows.push_back(Row(2040, 3100, 260));
+  RecordingCanvas c;
+  DrawStockingChart(c, s);
+  const Call& plot = FirstPlot(c);
+  EXPECT_GE(plot.x1, 3100);
+  EXPECT_GE(plot.y1, 260);
+  for (const Call* m : Of(c, Call::Marker, Role::CourseMarker)) EXPECT_TRUE(plot.box.Contains(m->points[0]));
+  const auto years = Of(c, Call::Text, Role::CourseLabel);
+  EXPECT_GE(years.size(), 5u);
+  EXPECT_LT(years.size(), s.rows.size());
+  ExpectNoTextOverlaps(c);
+}
+
 // Axis steps of 1, 2 or 5 and tick numbers without the noise of adding
 // steps in binary.
 TEST(ChartAxes, NiceStepsAndPlainTickNumbers) {
