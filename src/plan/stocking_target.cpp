@@ -105,16 +105,24 @@ std::optional<float> StockingTarget(const Program& p, const std::vector<std::str
     return std::nullopt;
   }
   // Thinning to a lower basal area lowers the residual stand's stocking:
-  // halve the interval where the gap changes sign.
+  // halve the interval where the gap changes sign. Whole records cut near
+  // the target make the residual jump by a little, so the closest answer
+  // seen is kept.
+  float best = lo, bestGap = gap;
   for (int i = 0; i < 60 && hi - lo > 0.0005f; ++i) {
-    const float mid = (lo + hi) / 2;
+    const float mid = std::round((lo + hi) / 2 * 1000) / 1000;
     if (!Gap(p, answers, baAnswer, mid, level, gap, residual)) break;
-    if (std::fabs(gap) <= 0.05f) return std::round(mid * 1000) / 1000;
+    if (std::fabs(gap) < std::fabs(bestGap)) best = mid, bestGap = gap;
+    if (std::fabs(gap) <= 0.05f) break;
     (gap > 0 ? hi : lo) = mid;
   }
-  if (Gap(p, answers, baAnswer, hi, level, gap, residual) && std::fabs(gap) <= 0.1f)
-    return std::round(hi * 1000) / 1000;
-  why = "no residual basal area leaves the stand within 0.1 sq ft of the stocking level";
+  if (std::fabs(bestGap) <= 0.1f) return best;
+  why = "no residual basal area leaves the stand within 0.1 sq ft of the stocking level (the "
+        "closest, " + TypedBasalArea(best) + " sq ft, misses it by " +
+        TypedBasalArea(std::fabs(bestGap)) + ")";
+  // A record is cut in part by splitting it: a full list can only cut whole records.
+  if (p.trees.NUMTRS >= kMaxTrees)
+    why += "; the tree list holds " + std::to_string(kMaxTrees) + " records, so only whole records are cut";
   return std::nullopt;
 }
 

@@ -23,6 +23,9 @@ struct PlanFolder {
     fs::create_directories(dir);
     for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"})
       fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data" / f, dir / f);
+    // 200 records, small ones among them: whole records cut near the
+    // target make the residual jump.
+    fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base/T200.DAT", dir / "T200.DAT");
   }
   ~PlanFolder() { fs::remove_all(dir); }
 };
@@ -59,6 +62,8 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
     float percent;  // of the A-line; 0 for the B-line
     bool raisesQMD;
     bool logsStandBA;  // a class thinning logs the class's basal area
+    const char* head = kHead.c_str();
+    const char* cycle = "1";
   } cases[] = {
       {"action = \"thin\"\norder = \"below\"\nstocking = \"B-line\"\n", 0, true, true},
       {"action = \"thin\"\norder = \"above\"\nstocking = 80\n", 80, false, true},
@@ -69,14 +74,15 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
     Plan plan;
     SpeciesTable sp;
     Devices dev;
-    const std::string text = kHead + "[[management]]\ncycle = 1\n" + c.step;
+    const std::string text =
+        std::string(c.head) + "[[management]]\ncycle = " + c.cycle + "\n" + c.step;
     const auto error = ParsePlan(text, folder.dir / "plan.toml", plan, sp, dev, "");
     ASSERT_FALSE(error) << error->What();
     const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
     ASSERT_TRUE(out.ok) << c.step << out.message;
     Row before, after;
     for (const Row& r : Rows(out, "SUMMARY.CSV")) {
-      if (r.at("cycle") != "1") continue;
+      if (r.at("cycle") != c.cycle) continue;
       if (r.at("status") == "BEFORE") before = r;
       if (r.at("status") == "AFTER") after = r;
     }
@@ -96,6 +102,32 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
     EXPECT_NE(out.log[0].description.find(" " + reached + " "), std::string::npos)
         << out.log[0].description;
   }
+}
+
+// A full tree list cannot split a record, so only whole records are cut
+// and the residual moves in steps: when no step lands within 0.1 sq ft of
+// the level the stand fails, naming the closest and why. Below the level
+// already, nothing is cut.
+TEST(PlanStocking, ALevelTheThinningCannotReachFailsTheStandAndOneBelowCutsNothing) {
+  PlanFolder folder;
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  const std::string head = "stands = [\"T200.DAT\"]\n[options]\nC = 10\nH = 1\n[[management]]\n";
+  ASSERT_FALSE(ParsePlan(head + "cycle = 5\naction = \"thin\"\norder = \"below\"\nstocking = \"B-line\"\n",
+                         folder.dir / "plan.toml", plan, sp, dev, ""));
+  StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
+  EXPECT_FALSE(out.ok);
+  EXPECT_NE(out.message.find("within 0.1 sq ft of the stocking level (the closest, "), std::string::npos)
+      << out.message;
+  EXPECT_NE(out.message.find("only whole records are cut"), std::string::npos) << out.message;
+  // OAKHICK stands at 104 % in 2034: a level of 110 % leaves it as it is.
+  Plan above;
+  ASSERT_FALSE(ParsePlan(kHead + "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 110\n",
+                         folder.dir / "plan.toml", above, sp, dev, ""));
+  out = ProjectPlanStand(above, sp, dev, above.stands.at(0));
+  ASSERT_TRUE(out.ok) << out.message;
+  for (const Row& r : Rows(out, "SUMMARY.CSV")) EXPECT_NE(r.at("status"), "CUT");
 }
 
 TEST(PlanStocking, LevelsAndGuidesOutsideTheirRulesAreRefused) {
