@@ -35,8 +35,8 @@ cp "$src/data/OAKHICK.DAT" "$work/plan/stands/NORTH40.DAT"
 printf 'stands = ["stands/*.DAT"]\n[options]\nC = 1\n[output]\ncharts = "charts"\n' > "$work/plan/plan.toml"
 "$bin" run "$work/plan/plan.toml" > "$work/plan/out" 2>&1; check "plan with charts exits 0" test $? = 0
 for n in NORTH40-2034-stocking.svg NORTH40-2034-stocking.png NORTH40-2034-yield.svg NORTH40-2034-yield.png; do
-  check "plan names $n" grep -q "^Chart written: .*/charts/$n\$" "$work/plan/out"
-  check "plan wrote $n" test -s "$work/plan/charts/$n"
+  check "plan names $n" grep -q "^Chart written: .*/charts/NORTH40.DAT/$n\$" "$work/plan/out"
+  check "plan wrote $n" test -s "$work/plan/charts/NORTH40.DAT/$n"
 done
 check "plan counts its chart files" grep -q "^4 chart files written in " "$work/plan/out"
 exit $fail

@@ -191,7 +191,13 @@ std::int64_t ResultsDatabase::BeginRun(const RunRecord& run, bool& resumed) {
     sqlite3_bind_text(q.s, 2, run.shard.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(q.s) == SQLITE_ROW) {
       resumed = true;
-      return sqlite3_column_int64(q.s, 0);
+      const std::int64_t id = sqlite3_column_int64(q.s, 0);
+      // A pattern may match more stands than when the run began.
+      Statement up{Prepare("UPDATE runs SET stands_total = ? WHERE run_id = ?")};
+      sqlite3_bind_int(up.s, 1, run.total);
+      sqlite3_bind_int64(up.s, 2, id);
+      sqlite3_step(up.s);
+      return id;
     }
   }
   resumed = false;

@@ -15,6 +15,7 @@
 #include "charts/charts.h"
 #include "driver/screens.h"
 #include "econ/econ.h"
+#include "guides/guides.h"
 #include "reports/reports.h"
 #include "plan/stocking_target.h"
 #include "stand/tree_file.h"
@@ -399,6 +400,23 @@ class PlanChoices : public StandChoices {
   int logYear_ = 0;
 };
 
+// Both stocking guides with the stand's whole course, as letter K of the
+// management menu draws them, into a folder of the stand's own.
+void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);  // a resumed stand draws afresh
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw StandFailure("cannot make the folder \"" + folder.string() + "\": " + ec.message());
+  keys.For("charts: ");
+  for (const char* guide : {"1", "2"}) {
+    keys.Add(guide, "1 TO 3");
+    keys.Add("1", "screen and printer");
+    keys.Add("", "");  // the chart stays until ENTER
+  }
+  keys.Add("3", "1 TO 3");
+  ShowStockingGuides(p, folder);
+}
+
 }  // namespace
 
 StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
@@ -440,12 +458,14 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     con.ClearScreen();
     ShowProjectionSummary(*p);
     if (!plan.charts.empty()) {
+      const std::filesystem::path folder = plan.charts / stand.key;
+      Charts(*p, keys, folder);
       const std::string written = " Chart written: ";
       // Named after the stand's key: every stand of a plan has its own.
       const std::string name = std::filesystem::path(stand.key).stem().string();
-      for (const std::string& line : WriteStandCharts(*p, plan.charts, name))
+      for (const std::string& line : WriteStandCharts(*p, folder, name))
         if (line.rfind(written, 0) == 0) {
-          out.charts.push_back("Chart written: " + (plan.charts / line.substr(written.size())).string());
+          out.charts.push_back("Chart written: " + (folder / line.substr(written.size())).string());
         } else {
           out.chartErrors.push_back(line.substr(1));
         }

@@ -177,17 +177,18 @@ TEST(PlanStocking, OutputChartsWritesBothChartsOfTheStand) {
   Devices dev;
   const std::string text = "stands = [\"NORTH-40.DAT\"]\n[options]\nC = 2\n[output]\ncharts = \"charts\"\n";
   ASSERT_FALSE(ParsePlan(text, folder.dir / "plan.toml", plan, sp, dev, ""));
-  fs::create_directories(folder.dir / "charts");
   const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
   ASSERT_TRUE(out.ok) << out.message;
   std::vector<std::string> named;
   for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-stocking.png",
                         "NORTH-40-2044-yield.svg", "NORTH-40-2044-yield.png"})
-    named.push_back("Chart written: " + (folder.dir / "charts" / f).string());
+    named.push_back("Chart written: " + (folder.dir / "charts" / "NORTH-40.DAT" / f).string());
   EXPECT_EQ(out.charts, named);
   EXPECT_TRUE(out.chartErrors.empty());
   for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-yield.png"})
-    EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / f)) << f;
+    EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / "NORTH-40.DAT" / f)) << f;
+  // Beside the two stocking guides as letter K draws them.
+  EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / "NORTH-40.DAT" / "oak-guide-2044.png"));
 }
 
 }  // namespace
