@@ -157,13 +157,14 @@ void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResu
     r.benefitCost = pvc < 0.005f ? -10 : pvr / pvc;
 
   r.sevDefined = Annualize(npv, e.realRate, L, r.EAI, r.SEV);
-  const float q = 1 + e.realRate / 100;
 
+  // The totals are inflated amounts: they pay back at the rate the NPV
+  // discounts them with, nominal when they are nominal.
   r.payback = -1;
   if (e.NR > 0) {
     float accC = 0, accR = 0;
     for (int y = 0; y < L; ++y) {
-      const float disc = std::pow(q, static_cast<float>(y));
+      const float disc = std::pow(D, static_cast<float>(y));
       accC += c.annual[0][y] / disc;
       accR += c.annual[1][y] / disc;
       if (accR != 0 && accR >= accC) {

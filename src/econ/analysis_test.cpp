@@ -257,6 +257,43 @@ TEST(Analysis, BenefitCostCodesAndPayback) {
   EXPECT_NE(screen.find("NO REAL INTERNAL RATE OF RETURN CAN BE CALCULATED"), std::string::npos);
 }
 
+// Under nominal rates the totals are nominal amounts: they pay back at the
+// nominal rate, as the NPV discounts them. At 10 % nominal and 5 %
+// inflation the real rate (4.76 %) once let a loss "pay back". Figures by
+// hand, x = 1.05 / 1.10: (a) 150 x^10 = 94.20 < 100, NPV -5.80, no payback;
+// (b) 12 (x + ... + x^Y) = 252 (1 - x^Y) is 93.74 at Y = 10 and 100.94 at
+// Y = 11 (at the real rate it passed 100 at Y = 9).
+TEST(Analysis, PaybackUnderNominalRatesAtTheNominalRate) {
+  struct Case {
+    bool annual;  // 12 a year from 2001, else 150 in 2010
+    int L;
+    float npv;
+    int payback;
+  } cases[] = {{false, 11, -5.80f, -1}, {true, 31, 89.58f, 11}};
+  for (const Case& c : cases) {
+    EconRig rig;
+    EconSettings& e = rig.p.econ;
+    rig.Diary({{true, 2000, 100}});
+    if (c.annual) {
+      Activity& a = e.diary[InsertActivity(e, false) - 1];
+      a.occurrences = 0;
+      a.firstYear = 2001, a.lastYear = 2000 + c.L - 1;
+      for (int y = 1; y < c.L; ++y) a.baseAmount[y] = 12;
+    } else {
+      rig.Diary({{false, 2010, 150}});
+    }
+    e.nominal = true;
+    e.discountRate = 10;
+    e.generalInflation = 5;
+    e.realRate = RealRate(10, 5);
+    e.length = c.L;
+    RecomputeInflated(e);
+    Analyse(rig);
+    EXPECT_NEAR(rig.p.invest.NPV, c.npv, 0.01) << c.L;
+    EXPECT_EQ(rig.p.invest.payback, c.payback) << c.L;
+  }
+}
+
 TEST(Analysis, CashFlowPagesOfFiveYears) {
   for (int L : {12, 10}) {
     EconRig rig(std::string(80, '\n'));
