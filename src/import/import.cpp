@@ -15,14 +15,11 @@
 #include "import/csv_rows.h"
 #include "stand/species_file.h"
 #include "stand/tree_file.h"
-#include "text/format.h"
 
 namespace vando {
 namespace {
 
-// What a tree-list file holds: reals to a tenth, within the reader's bounds.
-constexpr int kDbhMin10 = 1, kDbhMax10 = 9999;  // 0.1 .. 999.9 inches
-constexpr int kCrownMax10 = 99;                 // crown ratio code 0 .. 9.9
+// What a tree-list record holds: trees per acre to a tenth, at most this.
 constexpr double kTpaMax = 99999.9;
 constexpr double kTpaLeast = 0.05;  // below this a record is written as 0.0 trees
 constexpr int kNameLength = 28;     // file name with ".DAT" fits the 32 of the question
