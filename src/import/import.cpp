@@ -387,7 +387,7 @@ std::string NaturalBase(const std::string& id) {
 // Device names of other systems and the program's own files.
 bool Reserved(const std::string& base) {
   static const std::set<std::string> kNames = {"CON", "PRN", "AUX", "NUL", "ROVOZED",
-                                               "RUNOPT", "ECON", "CLOCK$"};
+                                               "RUNOPT", "ECON"};
   if (kNames.count(base)) return true;
   return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
          base[3] >= '0' && base[3] <= '9';
