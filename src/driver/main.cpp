@@ -5,19 +5,26 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "driver/command_line.h"
 #include "driver/line_editor.h"
 #include "driver/screens.h"
+#include "import/import_command.h"
 
 namespace {
 
 // The installed program looks for its data beside itself; a program run
 // from its build folder uses the source tree's.
-int InitFolder() {
+std::filesystem::path DataDir(std::filesystem::path& exe) {
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = vando::FindDataDir(exe, VANDO_BUILD_DATA);
+  exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return vando::FindDataDir(exe, VANDO_BUILD_DATA);
+}
+
+int InitFolder() {
+  std::filesystem::path exe;
+  const std::filesystem::path data = DataDir(exe);
   if (data.empty()) {
     std::cerr << "vando: the default data (ROVOZED.DAT) is not installed beside "
               << exe.string() << ".\n";
@@ -29,6 +36,10 @@ int InitFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "import") {
+    std::filesystem::path exe;
+    return vando::RunImport(argc - 1, argv + 1, DataDir(exe), std::cout, std::cerr);
+  }
   vando::CommandLine cl;
   const int done = vando::ParseCommandLine(argc, argv, cl, std::cout, std::cerr);
   if (done >= 0) return done;

@@ -114,7 +114,12 @@ bool NextSpeciesLine(Program& p, std::string& line) {
 
 void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
                       std::ofstream& printer) {
-  p.speciesFile.open(dir / kFile);
+  LoadSpeciesTableFile(p, dir / kFile, &printer);
+}
+
+void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::ofstream* printer) {
+  const std::filesystem::path dir = file.parent_path();
+  p.speciesFile.open(file);
   if (!p.speciesFile) {
     int err = errno;
     p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\".  IOSTAT=" + I(err, 5) +
@@ -133,15 +138,17 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
   r.Skip3("the group names");
   for (int g = 0; g < kGroups; ++g) sp.groupName[g] = Columns(r.Next("31 group names"), 1, 12);
 
-  printer.open(dir / "LPT1", std::ios::app);
-  if (!printer) {
-    int err = errno;
-    p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
-    FatalStop(p.con);
+  if (printer) {
+    printer->open(dir / "LPT1", std::ios::app);
+    if (!*printer) {
+      int err = errno;
+      p.con.Say(" ERROR OPENING \"LPT1\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
+      FatalStop(p.con);
+    }
+    p.con.AttachPrinter(printer);
+    std::error_code ec;
+    if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
   }
-  p.con.AttachPrinter(&printer);
-  std::error_code ec;
-  if (std::filesystem::file_size(dir / "LPT1", ec) > 0 && !ec) p.con.PrinterNewPageFirst();
 
   r.Skip3("the species list");
   ReadSpeciesLines(p, r);

@@ -11,6 +11,9 @@ namespace vando {
 // printer file LPT1 for appending, both in `dir`. Fatal errors end the run.
 void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
                       std::ofstream& printer);
+// The same from a species table file of any name; a null printer opens no
+// LPT1 (a plan's stands each have their own).
+void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::ofstream* printer);
 // Species slot 1..NSPEC with this KELD code, 0 when none.
 int FindSpecies(const SpeciesTable& sp, int keld);
 // Group of a KELD code; unknown codes fall back to 4 (softwood) or 29.
