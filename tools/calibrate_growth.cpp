@@ -149,6 +149,7 @@ class Bench {
   void Type(const std::string& keys) {
     keys_.clear();
     keys_.str(keys);
+    sink_.str("");
   }
 
   static void Take(const Program& p, Snapshot& s) {
@@ -193,42 +194,6 @@ class Bench {
   Console con_;
   std::unique_ptr<Program> base_;
 };
-
-// Thinning from below: the smallest standing trees go first, the last record
-// in part, until the residual stand stands on the B-line (100 % of it).
-void ThinToBLine(Program& p) {
-  TreeList& t = p.trees;
-  std::vector<int> order;
-  for (int i = 1; i <= t.NUMTRS; ++i)
-    if (Standing(t.at(i))) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return t.at(a).DBH < t.at(b).DBH; });
-  for (int i : order) {
-    TreeRecord& r = t.at(i);
-    const float full = r.TPA;
-    r.TPA = 0;
-    r.BA = 0;
-    if (Stocking(kOakB, Sum(t)) >= 100.0f) {
-      r.STAT = kCut;
-      r.TPA = full;
-      r.BA = r.DBH * r.DBH * r.TPA * kBAFactor;
-      continue;
-    }
-    float lo = 0, hi = full;  // keep this many
-    for (int k = 0; k < 40; ++k) {
-      r.TPA = 0.5f * (lo + hi);
-      r.BA = r.DBH * r.DBH * r.TPA * kBAFactor;
-      (Stocking(kOakB, Sum(t)) < 100.0f ? lo : hi) = r.TPA;
-    }
-    r.TPA = hi;
-    r.BA = r.DBH * r.DBH * r.TPA * kBAFactor;
-    break;
-  }
-  Totals s = Sum(t);
-  p.st.BATOT = s.ba;
-  p.st.totalTPA = s.tpa;
-  p.st.DBAR = s.dbar;
-}
 
 // Mean yearly diameter growth over the first cycle of the records picked by
 // `take` at the start, weighted by their trees at the end of it.
@@ -500,6 +465,22 @@ void ThinBelowTo(Bench& bench, Program& p, float ba) {
   StandStatistics(p);
 }
 
+// Thinning from below to the B-line (100 % of it) by the same action: the
+// residual basal area that leaves the stand on the line, found by halving.
+template <typename Read>
+std::unique_ptr<Program> ThinToBLine(Bench& bench, Read read) {
+  float lo = 0, hi = read()->st.BATOT;
+  for (int k = 0; k < 30; ++k) {
+    const float mid = 0.5f * (lo + hi);
+    auto p = read();
+    ThinBelowTo(bench, *p, mid);
+    (Stocking(kOakB, Sum(p->trees)) < 100.0f ? lo : hi) = mid;
+  }
+  auto p = read();
+  ThinBelowTo(bench, *p, hi);
+  return p;
+}
+
 // Mean yearly diameter growth over the first cycle of the dominant
 // component: the largest `tpa` trees per acre at its start, by DBH (the last
 // record in part), weighted by their trees at the end of it.
@@ -716,6 +697,31 @@ std::vector<Check> Evaluate(Bench& bench, Build& b, bool print) {
   return checks;
 }
 
+// A sample stand of data/ followed 60 years: its course and the fastest and
+// slowest diameter growth of any standing record in each cycle, so that a
+// change of the table shows what it does to the stands a user meets first.
+void PrintSample(Program& p) {
+  std::cout << "  " << A(p.hdr.fileName, 12) << F(Sum(p.trees).tpa, 7, 1) << F(Sum(p.trees).ba, 7, 1);
+  for (int k = 1; k <= 6; ++k) {
+    std::array<float, kMaxTrees> before{};
+    for (int i = 1; i <= p.trees.NUMTRS; ++i) before[i - 1] = p.trees.at(i).DBH;
+    p.st.cycle = k;
+    p.st.mortTPA = {};
+    p.st.mortBA = {};
+    GrowCycle(p);
+    float fast = 0, slow = 1e9f;
+    for (int i = 1; i <= p.trees.NUMTRS; ++i) {
+      if (!Standing(p.trees.at(i))) continue;
+      const float g = (p.trees.at(i).DBH - before[i - 1]) / 10.0f;
+      fast = std::max(fast, g);
+      slow = std::min(slow, g);
+    }
+    if (k == 1 || k == 6)
+      std::cout << "  |" << F(Sum(p.trees).tpa, 7, 1) << F(Sum(p.trees).ba, 7, 1) << F(slow, 7, 3) << F(fast, 6, 3);
+  }
+  std::cout << "\n";
+}
+
 // Distance of a figure inside its range from the nearer end (below 0 when out).
 float Margin(const Check& c) {
   return c.hi >= 1e8f ? c.got - c.lo : std::min(c.got - c.lo, c.hi - c.got);
@@ -728,8 +734,7 @@ Build MakeBuild(Bench& bench, unsigned seed) {
   };
   Build b;
   b.r1 = read(1);
-  b.r2 = read(1);
-  ThinToBLine(*b.r2);
+  b.r2 = ThinToBLine(bench, [&] { return read(1); });
   b.r3 = read(3);
   b.r3at55 = read(3);
   ThinBelowTo(bench, *b.r3at55, 55);
@@ -775,6 +780,10 @@ int main(int argc, char** argv) {
     if (seed == 0) std::cout << "\nCourse of the repository's builds:\n";
     all.push_back(Evaluate(bench, b, seed == 0));
   }
+
+  std::cout << "\nSample stands of data/: trees, basal area at the start | after 10 years: trees,\n"
+               "basal area, slowest and fastest growth of a record in the cycle, in/yr | the same after 60\n";
+  for (const char* name : {"OAKHICK.DAT", "MIXEDHW.DAT", "SLPINE.DAT"}) PrintSample(*bench.Read(name, "data"));
 
   std::cout << "\ntarget  figure" << X(47) << "range" << X(14) << "build 0  build 1  build 2   margin\n";
   int bad = 0;
