@@ -272,12 +272,14 @@ struct Check {
 // The course of a stand, cycle by cycle; `extra` adds the columns headed by
 // `heading`.
 void PrintCourse(const std::string& name, const Course& c, const std::string& heading,
-                 const std::function<std::string(const Snapshot&)>& extra) {
+                 const std::function<std::string(const Snapshot&)>& extra, int cycles = kCycles) {
   std::cout << "\n" << name << "\n";
   std::cout << "  year  age    TPA     BA    Dq  Dbar  " << heading << "\n";
-  for (const Snapshot& s : c.at)
+  for (int k = 0; k <= cycles; ++k) {
+    const Snapshot& s = c.at[k];
     std::cout << I(s.year, 6) << I(s.age, 5) << F(s.total.tpa, 7, 1) << F(s.total.ba, 7, 1)
               << F(s.total.dq, 6, 2) << F(s.total.dbar, 6, 2) << extra(s) << "\n";
+  }
 }
 
 // Mean yearly mortality, percent of the trees, over the whole projection.
@@ -535,7 +537,7 @@ void PrintBuild(const std::string& name, const Program& p) {
     if (r.CLAS != 20) c30 += r.TPA;
     crowns += r.CR * r.TPA;
   }
-  std::cout << "  " << A(name, 10) << I(p.trees.NUMTRS, 4) << " records" << F(s.tpa, 8, 1) << " trees"
+  std::cout << "  " << A(name, 12) << I(p.trees.NUMTRS, 4) << " records" << F(s.tpa, 8, 1) << " trees"
             << F(s.ba, 7, 1) << " sq ft  Dq" << F(s.dq, 5, 2) << "  Dbar" << F(s.dbar, 5, 2) << "  DBH"
             << F(dmin, 5, 1) << " -" << F(dmax, 5, 1) << "  class 30/40" << F(100 * c30 / s.tpa, 5, 1)
             << " %  crown" << F(crowns / s.tpa, 5, 2) << "\n";
@@ -570,10 +572,9 @@ std::vector<Check> Evaluate(Bench& bench, Build& b, bool print) {
     PrintCourse("R3 shortleaf pine plantation", c3, "guide B..1.25A", pine);
     PrintCourse("R4 cove hardwoods", c4, "merch cu ft", cove);
     PrintCourse("R5 dense young upland oak", c5, "A-line %  B-line %", oak);
-    Course t55 = c55, t33 = c33;
-    std::cout << "\nR3 thinned from below, one cycle (years 0 and 10):";
-    PrintCourse("  to 55 sq ft", t55, "", [](const Snapshot&) { return std::string(); });
-    PrintCourse("  to 33 sq ft", t33, "", [](const Snapshot&) { return std::string(); });
+    const auto none = [](const Snapshot&) { return std::string(); };
+    PrintCourse("R3 thinned from below to 55 sq ft", c55, "", none, 1);
+    PrintCourse("R3 thinned from below to 33 sq ft", c33, "", none, 1);
   }
 
   float lowStock = 1e9f, highStock = -1e9f;
