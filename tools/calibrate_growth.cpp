@@ -511,7 +511,7 @@ float FirstCycleStandMortality(const Course& c) {
   return n0 > 0 ? 100.0f * (1.0f - std::pow(n1 / n0, 0.1f)) : 0;
 }
 
-// A one-cycle course of a stand (the thinned R3 runs).
+// A one-cycle course of a stand (the thinned R3 runs); later cycles stay empty.
 Course ProjectOneCycle(Program& p) {
   Course c;
   c.numtrs = p.trees.NUMTRS;
@@ -521,7 +521,6 @@ Course ProjectOneCycle(Program& p) {
   p.st.mortBA = {};
   GrowCycle(p);
   Bench::Take(p, c.at[1]);
-  for (int k = 2; k <= kCycles; ++k) c.at[k] = c.at[1];
   return c;
 }
 
@@ -575,6 +574,22 @@ std::vector<Check> Evaluate(Bench& bench, Build& b, bool print) {
     const auto none = [](const Snapshot&) { return std::string(); };
     PrintCourse("R3 thinned from below to 55 sq ft", c55, "", none, 1);
     PrintCourse("R3 thinned from below to 33 sq ft", c33, "", none, 1);
+  }
+
+  // Every build, drawn or kept, must be what its description says.
+  const struct {
+    const char* name;
+    const Totals& t;
+    float tpa, baLo, baHi, dqLo, dqHi;
+  } built[] = {{"R1", c1.at[0].total, 300, 107, 113, 8.0f, 8.4f},
+               {"R3", c3.at[0].total, 600, 110, 125, 5.7f, 6.3f},
+               {"R4", c4.at[0].total, 240, 121, 129, 9.6f, 10.0f},
+               {"R5", c5.at[0].total, 1200, 78, 82, 3.4f, 3.6f}};
+  for (const auto& b : built) {
+    const std::string n = b.name;
+    checks.push_back({"build", n + " trees/acre as read", 0.98f * b.tpa, 1.02f * b.tpa, b.t.tpa});
+    checks.push_back({"build", n + " basal area as read", b.baLo, b.baHi, b.t.ba});
+    checks.push_back({"build", n + " quadratic mean DBH as read", b.dqLo, b.dqHi, b.t.dq});
   }
 
   float lowStock = 1e9f, highStock = -1e9f;
@@ -786,14 +801,14 @@ int main(int argc, char** argv) {
                "basal area, slowest and fastest growth of a record in the cycle, in/yr | the same after 60\n";
   for (const char* name : {"OAKHICK.DAT", "MIXEDHW.DAT", "SLPINE.DAT"}) PrintSample(*bench.Read(name, "data"));
 
-  std::cout << "\ntarget  figure" << X(47) << "range" << X(14) << "build 0  build 1  build 2   margin\n";
+  std::cout << "\ntarget  figure" << X(47) << "range" << X(16) << "build 0  build 1  build 2   margin\n";
   int bad = 0;
   for (std::size_t k = 0; k < all[0].size(); ++k) {
     const Check& c = all[0][k];
     float worst = 1e30f;
     for (const auto& build : all) worst = std::min(worst, Margin(build[k]));
     const std::string range = c.hi >= 1e8f ? "at least " + Num(c.lo) : Num(c.lo) + " .. " + Num(c.hi);
-    std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 17);
+    std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 19);
     for (const auto& build : all) std::cout << F(build[k].got, 9, 3);
     std::cout << F(worst, 9, 3) << (worst >= 0 ? "" : "   OUT OF RANGE") << "\n";
     bad += worst >= 0 ? 0 : 1;
