@@ -6,7 +6,7 @@
 // any build leaves its range, 2 when the inputs cannot be read.
 //
 //   calibrate_growth [SOURCE_DIR [SPECIES_FILE]]
-//   calibrate_growth --build STAND SEED     (STAND R1, R3, R4 or R5)
+//   calibrate_growth --build STAND SEED [SOURCE_DIR]   (STAND R1, R3, R4 or R5)
 //
 // SOURCE_DIR holds data/ROVOZED.DAT, the sample stands of data/ and
 // tests/fixtures/calib/R1.DAT, R3.DAT, R4.DAT, R5.DAT;
@@ -141,6 +141,8 @@ class Bench {
     std::istringstream in(text);
     return ReadFrom(name, in);
   }
+
+  const SpeciesTable& species() const { return base_->sp; }
 
   // What the program wrote on its screen (to explain a stop).
   std::string Screen() const { return sink_.str(); }
@@ -377,7 +379,7 @@ const Description& DescriptionOf(int number) {
   std::exit(2);
 }
 
-std::string Draw(const Description& d, unsigned seed) {
+std::string Draw(const Description& d, unsigned seed, const SpeciesTable& sp) {
   std::mt19937 gen(1000u * static_cast<unsigned>(d.number) + seed);
   const int n = d.records;
   // Species by record: counts in proportion to the shares (largest
@@ -449,7 +451,7 @@ std::string Draw(const Description& d, unsigned seed) {
       cr = std::round(10 * std::clamp(cr, 2.0f, 5.0f)) / 10;
     }
     ++seq;
-    text += I(seq, 4) + I(0, 4) + I(keld, 4) + F(dbh[i], 6, 1) + F(cr, 6, 1) + F(each, 8, 1) +
+    text += I(seq, 4) + I(GroupOfKeld(sp, keld), 4) + I(keld, 4) + F(dbh[i], 6, 1) + F(cr, 6, 1) + F(each, 8, 1) +
             I(1, 4) + I(cls[i], 4) + "\n";
   }
   return text;
@@ -460,7 +462,7 @@ std::string Draw(const Description& d, unsigned seed) {
 void ThinBelowTo(Bench& bench, Program& p, float ba) {
   // Action B, from below, no reserved or favored species, the residual basal
   // area, no trees/acre target, no diameter limits. The statistics page
-// then sets the stand's totals as the management frame does.
+  // then sets the stand's totals as the management frame does.
   bench.Type("B\nB\n\n\n" + std::to_string(ba) + "\n\n\n\n");
   ManagementMenu(p);
   bench.Type("\n");  // the statistics page waits for ENTER
@@ -746,7 +748,7 @@ float Margin(const Check& c) {
 Build MakeBuild(Bench& bench, unsigned seed) {
   auto read = [&](int number) {
     const Description& d = DescriptionOf(number);
-    return seed == 0 ? bench.Read(d.file) : bench.ReadText(d.file, Draw(d, seed));
+    return seed == 0 ? bench.Read(d.file) : bench.ReadText(d.file, Draw(d, seed, bench.species()));
   };
   Build b;
   b.r1 = read(1);
@@ -765,19 +767,20 @@ Build MakeBuild(Bench& bench, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--build") {
-    const std::string stand = argv[2];
-    if (stand.size() != 2 || stand[0] != 'R') return 2;
-    std::cout << Draw(DescriptionOf(stand[1] - '0'), static_cast<unsigned>(std::stoul(argv[3])));
-    return 0;
-  }
-  const fs::path source = argc > 1 ? argv[1] : ".";
-  const fs::path species = argc > 2 ? fs::path(argv[2]) : source / "data" / "ROVOZED.DAT";
+  const bool build = argc >= 4 && std::string(argv[1]) == "--build";
+  const fs::path source = build ? (argc > 4 ? argv[4] : ".") : argc > 1 ? argv[1] : ".";
+  const fs::path species = !build && argc > 2 ? fs::path(argv[2]) : source / "data" / "ROVOZED.DAT";
   if (!fs::exists(species)) {
     std::cerr << "cannot find " << species << "\n";
     return 2;
   }
   Bench bench(source, species);
+  if (build) {
+    const std::string stand = argv[2];
+    if (stand.size() != 2 || stand[0] != 'R') return 2;
+    std::cout << Draw(DescriptionOf(stand[1] - '0'), static_cast<unsigned>(std::stoul(argv[3])), bench.species());
+    return 0;
+  }
   constexpr std::array<unsigned, 3> kSeeds{0, 1, 2};  // 0: the repository's tree lists
   std::vector<std::vector<Check>> all;
   std::cout << "Builds as read:\n";
