@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 
@@ -113,9 +114,15 @@ std::string Console::ReadLine(Answer kind) {
   if (!keyboardIsFile_) screen_.Flush();
   printer_.Flush();
   std::string line;
-  if (source_ ? !source_->Read(kind, screen_.shown(), line) : !std::getline(keyboard_, line)) {
+  const LineRead got = source_ ? (source_->Read(kind, screen_.shown(), line) ? LineRead::Ok
+                                                                              : LineRead::End)
+                               : ReadBoundedLine(keyboard_, line);
+  if (got != LineRead::Ok) {
     screen_.AnswerTyped("", true);
-    screen_.Line(" End of keyboard input.  Program ends.");
+    screen_.Line(got == LineRead::End ? " End of keyboard input.  Program ends."
+                                      : " A keyboard line is longer than " +
+                                            std::to_string(kMaxLineLength) +
+                                            " characters.  Program ends.");
     FatalStop(*this);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();

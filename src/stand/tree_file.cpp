@@ -14,6 +14,7 @@
 #include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -128,9 +129,12 @@ struct TreeFileReader {
   int lineNo = 0;
 
   bool Next(std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const LineRead got = ReadBoundedLine(in, line);
+    if (got == LineRead::End) return false;
     ++lineNo;
+    if (got == LineRead::TooLong)
+      Fail("the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
 
