@@ -28,7 +28,8 @@ constexpr std::string_view kUsage =
     "  --version  show the version and stop\n"
     "\n"
     "Exit status: 0 normal end, 1 a file could not be read or the keyboard\n"
-    "input ended, 2 a flag that is not known.\n";
+    "input ended, 2 a flag that is not known, 3 a normal end whose printer\n"
+    "copy (LPT1) could not be written.\n";
 
 }  // namespace
 
