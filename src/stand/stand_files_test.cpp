@@ -370,6 +370,28 @@ TEST(TreeListFile, ValuesAtTheirBoundsAreWrittenAndReadBack) {
   EXPECT_EQ(twice.str(), out.str());
 }
 
+// A second stand read in the same year as the first starts with an empty
+// management log, this year's entries and their year too: J (uncut this
+// year's trees) on it then takes back no entry of the first stand.
+TEST(TreeListFile, ReadingAListEmptiesTheManagementLog) {
+  Files f;
+  f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
+  Session r;
+  LoadSpeciesTable(r.p, f.dir, r.printer);
+  ManagementLog& log = r.p.st.log;
+  log.count = 2;
+  log.line[0] = "first stand, 2020";
+  log.line[1] = "first stand, 2020, again";
+  log.thisYear = 2;
+  log.thisYearOf = 2020;
+  std::istringstream in(kTreeList);  // a stand of 2020
+  ReadTreeListStream(r.p, in, false);
+  EXPECT_EQ(log.count, 0);
+  EXPECT_EQ(log.thisYear, 0);
+  EXPECT_EQ(log.thisYearOf, 0);
+  EXPECT_EQ(log.line[0], "");
+}
+
 // What the save refuses: a list the reader would refuse, or one with no records.
 TEST(TreeListFile, UnwritableListsAreNamed) {
   struct Case { const char* why; void (*spoil)(Program&); } cases[] = {
