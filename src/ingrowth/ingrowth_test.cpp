@@ -382,44 +382,64 @@ std::string NotFinite(const Program& p) {
 }
 
 // The largest values a tree list file and ingrowth accept, in every species
-// of the shipped table, grown for the longest cycles: every figure stays a
-// number. (A DBH of 1e30 once turned the stand's figures into NaN.)
-TEST(AddIngrowth, LargestAcceptedValuesGrowToFiniteFigures) {
-  TestFolder folder;
-  std::filesystem::copy_file(std::filesystem::path(VANDO_SOURCE_DIR) / "data/ROVOZED.DAT",
-                             "ROVOZED.DAT");
-  testing::Rig r(std::string(4000, '\n'));
-  std::ofstream printer;
-  LoadSpeciesTable(r.p, ".", printer);
+// of the shipped table: 199 records read from a file and the 200th added
+// as ingrowth, the stand of the given growth cycles.
+void LargestStand(Program& p, std::ofstream& printer) {
+  LoadSpeciesTable(p, ".", printer);
   std::string list = "LARGEST         TREES       2000    9999       1       0     199\n";
   for (int g = 1; g <= kGroups; ++g) list += g == 17 ? "\n 250" : " 250";
   list += "\n";
   char line[64];
   for (int i = 1; i <= 199; ++i) {
-    const int keld = r.p.sp.keld[(i - 1) % r.p.sp.NSPEC];
-    std::snprintf(line, sizeof line, "%4d%4d%4d%6.1f%6.1f%8.1f%4d%4d\n", i, 0, keld,
-                  i % 2 ? 999.9 : 1.0, i % 3 ? 10.0 : 0.0, 99999.9, i % 5 ? 1 : 6, 20);
+    const int keld = p.sp.keld[(i - 1) % p.sp.NSPEC];
+    // The largest DBH, the least (0.0 reads as 0.000001) and 1 inch; crown
+    // ratios 10.0 and not measured; live and marked.
+    const double dbh = i % 7 == 0 ? 0.0 : i % 2 ? 999.9 : 1.0;
+    std::snprintf(line, sizeof line, "%4d%4d%4d%6.1f%6.1f%8.1f%4d%4d\n", i, 0, keld, dbh,
+                  i % 3 ? 10.0 : 0.0, 99999.9, i % 5 ? 1 : 6, 20);
     list += line;
   }
-  ASSERT_TRUE(ReadTreeListText(r.p, list)) << r.out.str();
-  const std::string keys = std::to_string(r.p.sp.keld[0]) + "\n999.9\n9.9\n4000\n1\n20\nZ\nN\nN\nN\n";
-  Program& p = r.p;
-  r.in.str(keys + std::string(4000, '\n'));
-  r.in.clear();
+  ASSERT_TRUE(ReadTreeListText(p, list));
   AddIngrowth(p);
   ASSERT_EQ(p.trees.NUMTRS, 200);
   EXPECT_FLOAT_EQ(p.trees.at(200).DBH, 999.9f);
-  p.opt.A = 10;
-  p.opt.B = kMaxCycleYears;
-  p.opt.H = 1;
   p.opt.I = 2;
   p.st.NCLASS = 5;
   p.st.classLimit = {3, 5, 11, 17, kOpenClass};
-  for (int c = 1; c <= 3; ++c) {
-    p.st.cycle = c;
-    GrowCycle(p);
-    StandReport(p, "AFTER PROJECTION CYCLE   ");
-    ASSERT_EQ(NotFinite(p), "") << "after cycle " << c;
+}
+
+// Grown cycle after cycle, reported with both board-foot rules, every
+// figure stays a number. (A DBH of 1e30 once turned them into NaN.)
+TEST(AddIngrowth, LargestAcceptedValuesGrowToFiniteFigures) {
+  TestFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(VANDO_SOURCE_DIR) / "data/ROVOZED.DAT",
+                             "ROVOZED.DAT");
+  const std::string keys = "105\n999.9\n9.9\n4000\n1\n20\nZ\nN\nN\nN\n" + std::string(4000, '\n');
+  struct Run { int A, B, cycles; } runs[] = {
+      {10, 10, 12},                // ten-year cycles, while the stand stands and after
+      {1, kMaxCycleYears, 1},      // the longest cycle in its most intervals
+      {10, kMaxCycleYears, 2},     // and in its longest intervals
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE("A=" + std::to_string(run.A) + " B=" + std::to_string(run.B));
+    testing::Rig r(keys);
+    Program& p = r.p;
+    std::ofstream printer;
+    LargestStand(p, printer);
+    p.opt.A = run.A;
+    p.opt.B = run.B;
+    int standingCycles = 0;
+    for (int c = 1; c <= run.cycles; ++c) {
+      p.st.cycle = c;
+      p.opt.H = 1 + c % 2;
+      GrowCycle(p);
+      StandReport(p, "AFTER PROJECTION CYCLE   ");
+      ASSERT_EQ(NotFinite(p), "") << "after cycle " << c;
+      standingCycles += p.st.BATOT > 1e5f;  // still a stand of huge figures
+    }
+    if (run.B == 10) {
+      EXPECT_GE(standingCycles, 5);
+    }
   }
 }
 
