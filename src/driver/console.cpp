@@ -117,6 +117,11 @@ void Sink::AnswerTyped(std::string_view answer, bool echo) {
   open_ = false;
 }
 
+void Sink::CursorToColumn(int col) {
+  if (!open_) return;
+  shown_.resize(static_cast<std::size_t>(col - 1), ' ');
+}
+
 Console::Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal)
     : keyboard_(keyboard),
       echo_(!keyboardIsTerminal),
@@ -171,6 +176,7 @@ int Console::SetCursor(int row, int col, int page) {
   if (page < 0 || page > 3) return 2;
   if (r < 0 || r >= 25 || c < 0 || c >= 80) return 1;
   screen_.Raw("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  screen_.CursorToColumn(col);
   return 0;
 }
 

@@ -53,6 +53,9 @@ class Sink {
   }
   // The text of the line left open, for a line editor to redraw.
   const std::string& shown() const { return shown_; }
+  // The cursor was set to column `col` of the open line: an answer is typed
+  // from there, after the text before it.
+  void CursorToColumn(int col);
   // The next line starts a new page whatever its code.
   void NewPageFirst() { pagePending_ = true; }
   // A write failed (errno `error()`); nothing more is written after it.
@@ -116,6 +119,8 @@ class Console {
 
   void ClearScreen();
   // Rows 1..25, columns 1..80, page 0..3: 0 done, 1 bad row or column, 2 bad page.
+  // Set while a question is open, the cursor is taken to stand on the
+  // question's row.
   int SetCursor(int row, int col, int page);
   void Flush();
   // The printer already holds an earlier printout: this run's begins on a
