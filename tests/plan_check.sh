@@ -55,6 +55,7 @@ for _ in $(seq 200); do
 done
 kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
 n=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM stands") || fail "the killed database does not open"
+[ "$n" -lt 110 ] || fail "the run ended before it was killed"
 whole=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM (SELECT DISTINCT stand_key FROM conditions)")
 [ "$n" = "$whole" ] || fail "after the kill $n stands recorded but rows of $whole"
 "$bin" run "$work/a/plan.toml" --jobs 3 --database "$work/killed.sqlite" > /dev/null 2>&1 || fail "resumed run"
