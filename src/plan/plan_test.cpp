@@ -59,6 +59,7 @@ occurrences = [[2024, 50], [2034, 60]]
   ASSERT_EQ(p.stands.size(), 2u);
   EXPECT_EQ(p.stands[0].key, "OAKHICK.DAT");  // sorted by name
   EXPECT_EQ(p.stands[1].key, "SLPINE.DAT");
+  EXPECT_EQ(p.stands[1].source, "SLPINE.DAT");  // as the plan's folder sees it
   EXPECT_EQ(p.options.C, 3);
   EXPECT_EQ(p.options.D, 1);  // steps switch management on
   EXPECT_EQ(p.options.E, 1);  // so does an economics section

@@ -181,7 +181,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
           } catch (const std::exception& e) {
             r = StandRows{};
             r.key = todo[i]->key;
-            r.sourceFile = todo[i]->file.string();
+            r.sourceFile = todo[i]->source;
             r.message = std::string("internal error: ") + e.what();
           }
           queue.Put(i, std::move(r));
