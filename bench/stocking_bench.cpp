@@ -1,6 +1,7 @@
 // A plan's thinning to the B-line against the same thinning to a basal
-// area: one stand of 200 records, ten cycles, the thinning in cycle 5. The
-// difference is the search on copies of the stand.
+// area: the shipped oak stand, ten cycles, the thinning in cycle 5. The
+// difference is the search on copies of the stand. (A full list of 200
+// records cannot split a record and may miss the level by more than 0.1.)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,9 +20,9 @@ fs::path StockingWorkdir() {
   static fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("vando-stocking-bench-" + std::to_string(getpid()));
     fs::create_directories(d);
-    fs::copy(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base", d,
-             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-    const std::string head = "stands = [\"T200.DAT\"]\n[options]\nC = 10\nH = 1\n"
+    for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"})
+      fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data" / f, d / f, fs::copy_options::overwrite_existing);
+    const std::string head = "stands = [\"OAKHICK.DAT\"]\n[options]\nC = 10\nH = 1\n"
                              "[[management]]\ncycle = 5\naction = \"thin\"\norder = \"below\"\n";
     std::ofstream(d / "to_ba.toml") << head << "basal_area = 70\n";
     std::ofstream(d / "to_bline.toml") << head << "stocking = \"B-line\"\n";

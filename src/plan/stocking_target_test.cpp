@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "plan/plan.h"
 #include "plan/stand_job.h"
@@ -23,9 +24,6 @@ struct PlanFolder {
     fs::create_directories(dir);
     for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"})
       fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data" / f, dir / f);
-    // 200 records, small ones among them: whole records cut near the
-    // target make the residual jump.
-    fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base/T200.DAT", dir / "T200.DAT");
   }
   ~PlanFolder() { fs::remove_all(dir); }
 };
@@ -62,8 +60,6 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
     float percent;  // of the A-line; 0 for the B-line
     bool raisesQMD;
     bool logsStandBA;  // a class thinning logs the class's basal area
-    const char* head = kHead.c_str();
-    const char* cycle = "1";
   } cases[] = {
       {"action = \"thin\"\norder = \"below\"\nstocking = \"B-line\"\n", 0, true, true},
       {"action = \"thin\"\norder = \"above\"\nstocking = 80\n", 80, false, true},
@@ -74,15 +70,14 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
     Plan plan;
     SpeciesTable sp;
     Devices dev;
-    const std::string text =
-        std::string(c.head) + "[[management]]\ncycle = " + c.cycle + "\n" + c.step;
+    const std::string text = kHead + "[[management]]\ncycle = 1\n" + c.step;
     const auto error = ParsePlan(text, folder.dir / "plan.toml", plan, sp, dev, "");
     ASSERT_FALSE(error) << error->What();
     const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
     ASSERT_TRUE(out.ok) << c.step << out.message;
     Row before, after;
     for (const Row& r : Rows(out, "SUMMARY.CSV")) {
-      if (r.at("cycle") != c.cycle) continue;
+      if (r.at("cycle") != "1") continue;
       if (r.at("status") == "BEFORE") before = r;
       if (r.at("status") == "AFTER") after = r;
     }
@@ -104,28 +99,53 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
   }
 }
 
-// A full tree list cannot split a record, so only whole records are cut
-// and the residual moves in steps: when no step lands within 0.1 sq ft of
-// the level the stand fails, naming the closest and why. Below the level
-// already, nothing is cut.
-TEST(PlanStocking, ALevelTheThinningCannotReachFailsTheStandAndOneBelowCutsNothing) {
+// Records of one diameter, 6 in, each of 0.6 sq ft: the residual's QMD is
+// 6 in whatever is cut, so the B-line's basal area on its ray is fixed. By
+// hand, oak B-line from (367, 50) to (280, 55), s = 0.005454 x 36 =
+// 0.196344: t = (50 - 0.196344 x 367) / (0.196344 x -87 - 5) = 0.998927,
+// 54.9946 sq ft. A full list (200 records, 120 sq ft) cannot split a record,
+// so the residual is a multiple of 0.6: 54.6 or 55.2, both more than 0.1
+// away, and the search says so. With a free slot a record is cut in part
+// and the level is met.
+TEST(PlanStocking, AFullTreeListMissesALevelBetweenWholeRecords) {
+  for (int records : {200, 199}) {
+    std::istringstream in;
+    std::ostringstream screen;
+    Console con(in, screen, false);
+    Program p(con);
+    p.marks.graphicsAsked = true;
+    p.st.year = 2030;
+    const float tpa = 0.6f / (kBAFactor * 36);
+    for (int i = 0; i < records; ++i) {
+      TreeRecord& r = p.trees.row.at(p.trees.NUMTRS++);
+      r.SEQ = i + 1, r.GRP = 20, r.KELD = 802, r.STAT = kLive, r.CLAS = 20;
+      r.DBH = 6, r.TPA = tpa, r.BA = 36 * tpa * kBAFactor;
+      p.st.BATOT += r.BA;
+      p.st.totalTPA += r.TPA;
+    }
+    const std::vector<std::string> answers = {"B", "B", "", "", "", "", "", ""};
+    std::string why;
+    const std::optional<float> ba = StockingTarget(p, answers, 4, {0, true}, why);
+    if (records == kMaxTrees) {
+      EXPECT_FALSE(ba);
+      EXPECT_NE(why.find("within 0.1 sq ft of the stocking level (the closest, "), std::string::npos) << why;
+      EXPECT_NE(why.find("only whole records are cut"), std::string::npos) << why;
+    } else {
+      ASSERT_TRUE(ba) << why;
+      EXPECT_NEAR(*ba, 54.9946f, 0.1f);
+    }
+  }
+}
+
+// OAKHICK stands at about 104 % in 2034: a level of 150 % leaves it as it is.
+TEST(PlanStocking, AStandBelowTheLevelIsNotCut) {
   PlanFolder folder;
   Plan plan;
   SpeciesTable sp;
   Devices dev;
-  const std::string head = "stands = [\"T200.DAT\"]\n[options]\nC = 10\nH = 1\n[[management]]\n";
-  ASSERT_FALSE(ParsePlan(head + "cycle = 5\naction = \"thin\"\norder = \"below\"\nstocking = \"B-line\"\n",
+  ASSERT_FALSE(ParsePlan(kHead + "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 150\n",
                          folder.dir / "plan.toml", plan, sp, dev, ""));
-  StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
-  EXPECT_FALSE(out.ok);
-  EXPECT_NE(out.message.find("within 0.1 sq ft of the stocking level (the closest, "), std::string::npos)
-      << out.message;
-  EXPECT_NE(out.message.find("only whole records are cut"), std::string::npos) << out.message;
-  // OAKHICK stands at 104 % in 2034: a level of 110 % leaves it as it is.
-  Plan above;
-  ASSERT_FALSE(ParsePlan(kHead + "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 110\n",
-                         folder.dir / "plan.toml", above, sp, dev, ""));
-  out = ProjectPlanStand(above, sp, dev, above.stands.at(0));
+  const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
   ASSERT_TRUE(out.ok) << out.message;
   for (const Row& r : Rows(out, "SUMMARY.CSV")) EXPECT_NE(r.at("status"), "CUT");
 }
