@@ -133,6 +133,8 @@ void Console::Flush() {
   printer_.Flush();
 }
 
+void Console::PauseAnswered() { screen_.AnswerTyped("", echo_); }
+
 void Console::TellPrinterFailure() {
   printer_.Flush();
   if (!printer_.failed() || printerFailureTold_ || screen_.lineOpen()) return;
@@ -243,7 +245,8 @@ void ReadReal(Console& con, float& v) {
 
 void Pause(Console& con, std::string_view ccMessage) {
   con.Ask(ccMessage);
-  con.ReadLine();
+  if (con.PausesWait()) con.ReadLine();
+  else con.PauseAnswered();
 }
 
 bool AskYesNo(Console& con, std::string_view ccQuestion) {

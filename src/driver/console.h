@@ -113,6 +113,11 @@ class Console {
   }
 
   void AttachLineSource(LineSource* source) { source_ = source; }
+  // A plan's stand: no one reads the screen, so a pause takes no key.
+  void SetPausesWait(bool on) { pausesWait_ = on; }
+  bool PausesWait() const { return pausesWait_; }
+  // The pause's line ended as if ENTER had been pressed.
+  void PauseAnswered();
   // One line from the keyboard, without its line end. End of input ends
   // the program: every question would otherwise be asked forever.
   std::string ReadLine(Answer kind = Answer::Text);
@@ -142,6 +147,7 @@ class Console {
   Sink printer_;
   bool screenIsTerminal_ = false;
   bool keyboardIsFile_ = false;
+  bool pausesWait_ = true;
   bool printerFailureTold_ = false;
 };
 

@@ -61,7 +61,7 @@ void ManagementFrame(Program& p, bool historyAdded) {
   if (p.st.treesCut) StandReport(p, "AFTER MANAGEMENT         ");
 }
 
-void ManagementAndEconomicsOffer(Program& p) {
+void ManagementAndEconomicsOffer(Program& p, StandChoices& c) {
   Console& con = p.con;
   RunOptions& o = p.opt;
   AppendCycleRow(p);
@@ -70,17 +70,10 @@ void ManagementAndEconomicsOffer(Program& p) {
   p.st.lastCutYear = 0;
   bool historyAdded = p.st.history.Append(p.st.cycle, p.st.BATOT, p.st.totalTPA);
   for (;;) {
-    if (o.D == 1) {
-      con.Say("");
-      con.Say("0Do you wish to (Y) Manage now in " + I(p.st.year, 4) + " or");
-      if (AskYesNo(con, " " + X(15) + "(N) Skip management this year? ")) ManagementFrame(p, historyAdded);
-    }
-    if (o.E == 1) {
-      con.Say("0Do you wish to (Y) Do economics now in " + I(p.st.year, 4) + " or");
-      if (AskYesNo(con, " " + X(15) + "(N) Skip economics this year? ")) EconomicsMenu(p);
-    }
+    if (o.D == 1 && c.ManageNow(p)) ManagementFrame(p, historyAdded);
+    if (o.E == 1 && c.EconomicsNow(p)) EconomicsMenu(p);
     if (o.D != 1 || o.E != 1) break;
-    if (!AskYesNo(con, "0Do you want to redo the management/economics sequence? (Y/N) ")) break;
+    if (!c.RedoSequence(p)) break;
     con.ClearScreen();
     con.Say("");
     con.Say("");
@@ -108,7 +101,7 @@ void NoLiveTrees(Program& p) {
   con.Say(" projection for this tree list will terminate.");
 }
 
-void CycleLoop(Program& p) {
+void CycleLoop(Program& p, StandChoices& c) {
   Console& con = p.con;
   for (;;) {
     ++p.st.cycle;
@@ -116,9 +109,9 @@ void CycleLoop(Program& p) {
     CycleBanner(p);
     GrowCycle(p);
     StandReport(p, "AFTER PROJECTION CYCLE   ");
-    ManagementAndEconomicsOffer(p);
+    ManagementAndEconomicsOffer(p, c);
     if (p.st.BATOT <= 0) NoLiveTrees(p);
-    if (AskYesNo(con, "0Do you wish to specify ingrowth trees at this time? (Y/N) ")) AddIngrowth(p);
+    if (c.Ingrowth(p)) AddIngrowth(p);
     if (p.st.BATOT <= 0) return;
     if (p.st.cycle == p.opt.C) {
       con.Say("");
@@ -126,23 +119,56 @@ void CycleLoop(Program& p) {
       con.Say("");
       con.Say(" All" + I(p.opt.C, 3) + " cycles are complete for this stand.");
     }
-    if (AskYesNo(con, "0Do you wish to see or change the run options? (Y/N) ")) RunOptionsMenu(p);
+    if (c.ChangeOptions(p)) RunOptionsMenu(p);
     if (p.opt.C <= p.st.cycle) return;
     ClearMortality(p);
   }
 }
 
+// The dialogue: every decision is the user's answer.
+struct AskedChoices : StandChoices {
+  void ReadStand(Program& p) override { ReadTreeList(p); }
+  void OpenEconomics(Program& p) override { EconomicsMenu(p); }
+  bool ManageNow(Program& p) override {
+    p.con.Say("");
+    p.con.Say("0Do you wish to (Y) Manage now in " + I(p.st.year, 4) + " or");
+    return AskYesNo(p.con, " " + X(15) + "(N) Skip management this year? ");
+  }
+  bool EconomicsNow(Program& p) override {
+    p.con.Say("0Do you wish to (Y) Do economics now in " + I(p.st.year, 4) + " or");
+    return AskYesNo(p.con, " " + X(15) + "(N) Skip economics this year? ");
+  }
+  bool RedoSequence(Program& p) override {
+    return AskYesNo(p.con, "0Do you want to redo the management/economics sequence? (Y/N) ");
+  }
+  bool Ingrowth(Program& p) override {
+    return AskYesNo(p.con, "0Do you wish to specify ingrowth trees at this time? (Y/N) ");
+  }
+  bool ChangeOptions(Program& p) override {
+    return AskYesNo(p.con, "0Do you wish to see or change the run options? (Y/N) ");
+  }
+};
+
 void ProjectStand(Program& p) {
+  AskedChoices asked;
+  ProjectStand(p, asked);
+  EndOfRunMenu(p);
+  if (asked.ChangeOptions(p)) RunOptionsMenu(p);
+}
+
+}  // namespace
+
+void ProjectStand(Program& p, StandChoices& c) {
   Console& con = p.con;
   p.st.cycle = 0;
   ClearMortality(p);
-  ReadTreeList(p);
+  c.ReadStand(p);
   p.marks.econNotEntered = true;
-  if (p.opt.E == 1) EconomicsMenu(p);
+  if (p.opt.E == 1) c.OpenEconomics(p);
   StandReport(p, "INITIAL CONDITIONS       ");
-  ManagementAndEconomicsOffer(p);
+  ManagementAndEconomicsOffer(p, c);
   if (p.opt.D == 0 && p.opt.E == 0) Pause(con, "0Press <ENTER> to continue:");
-  if (p.opt.C != 0) CycleLoop(p);
+  if (p.opt.C != 0) CycleLoop(p, c);
   for (Dev d : {Dev::Screen, Dev::Printer}) {
     if (d == Dev::Printer && p.opt.G != 1) continue;
     con.Line(d, "");
@@ -152,11 +178,7 @@ void ProjectStand(Program& p) {
     con.Line(d, d == Dev::Screen ? "0" : "1");
   }
   Pause(con, " Press <ENTER> to continue:");
-  EndOfRunMenu(p);
-  if (AskYesNo(con, "0Do you wish to see or change the run options? (Y/N) ")) RunOptionsMenu(p);
 }
-
-}  // namespace
 
 void RunVando(Program& p, std::ofstream& printer) {
   LoadSpeciesTable(p, std::filesystem::current_path(), printer);

@@ -11,6 +11,7 @@
 #include "driver/line_editor.h"
 #include "driver/screens.h"
 #include "import/import_command.h"
+#include "plan/run.h"
 
 namespace {
 
@@ -33,9 +34,19 @@ int InitFolder() {
   return vando::SeedFolder(data, ".", std::cout, std::cerr);
 }
 
+// vando run PLAN.toml ...: the stands of a plan, without the keyboard.
+int RunCommand(int argc, char** argv) {
+  vando::RunArgs args;
+  if (const int done = vando::ParseRunArgs(argc, argv, args, std::cout, std::cerr); done >= 0) return done;
+  std::filesystem::path exe;
+  return vando::RunPlan(args, DataDir(exe), std::cout, std::cerr, isatty(2) != 0,
+                        std::string(vando::ProgramVersion()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::string_view(argv[1]) == "import") {
     std::filesystem::path exe;
     return vando::RunImport(argc - 1, argv + 1, DataDir(exe), std::cout, std::cerr);

@@ -104,18 +104,20 @@ bool Valid(const RunOptions& o, int k, int v) {
   }
 }
 
+}  // namespace
+
 // The file must hold what the menu could have stored: a hand-edited value
 // outside an option's rule would reach the growth cycle and the reports.
-void ReadRunOptionsFile(Program& p) {
+void ReadRunOptionsFile(Program& p, const std::string& file) {
   // A named pipe would block the run, a device feed it without end.
-  if (std::string kind(NotAPlainFile(kFile)); !kind.empty()) {
+  if (std::string kind(NotAPlainFile(file)); !kind.empty()) {
     std::transform(kind.begin(), kind.end(), kind.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     p.con.Say(std::string(" Cannot read \"") + kFile + "\": it is " + kind +
               ", not a file.  Program ends.");
     FatalStop(p.con);
   }
-  std::ifstream in(kFile);
+  std::ifstream in(file);
   if (!in) Missing(p);
   std::string line[3];
   for (int k = 0; k < 3; ++k) {
@@ -170,6 +172,27 @@ void ReadRunOptionsFile(Program& p) {
   }
 }
 
+std::string ClassLimitMessage(float lower, float v) {
+  if (v <= lower) return "DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.";
+  // The open top class starts at 10000.0, and RUNOPT.DEF holds 7 columns.
+  if (!(v < kOpenClass)) return "DBH CLASS LIMITS MUST BE LESS THAN 10000.0.";
+  return "";
+}
+
+float ClassLimitAsHeld(float v) { return LimitAsHeld(v); }
+
+std::string RunOptionMessage(const RunOptions& o, int k, int v) {
+  if (Valid(o, k, v)) return "";
+  std::string msg = kRules[k].message;
+  if (k == 1 && v > kMaxCycleYears)
+    msg += "\nYEARS IN GROWTH CYCLE MUST NOT BE MORE THAN" + I(kMaxCycleYears, 4) + ".";
+  if (k == 2 && v > kMaxCycles)
+    msg += "\nNUMBER OF CYCLES MUST NOT BE MORE THAN" + I(kMaxCycles, 3) + ".";
+  return msg;
+}
+
+namespace {
+
 std::string OptionLine(char letter, int value, const std::string& text) {
   return "   " + std::string(1, letter) + "   " + I(value, 6) + "     " + text;
 }
@@ -220,14 +243,8 @@ void DefineUserClasses(Program& p) {
     ReadReal(con, v);
     if (v == -1.0f) break;
     v = LimitAsHeld(v);
-    if (v <= lower) {
-      con.Say(" DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.");
-      con.Say(" PLEASE REENTER THE UPPER LIMIT.");
-      continue;
-    }
-    // The open top class starts at 10000.0, and RUNOPT.DEF holds 7 columns.
-    if (!(v < kOpenClass)) {
-      con.Say(" DBH CLASS LIMITS MUST BE LESS THAN 10000.0.");
+    if (const std::string msg = ClassLimitMessage(lower, v); !msg.empty()) {
+      con.Say(" " + msg);
       con.Say(" PLEASE REENTER THE UPPER LIMIT.");
       continue;
     }
@@ -245,6 +262,8 @@ void DefineUserClasses(Program& p) {
   o.userCount = count;
   Pause(con, "0Press <ENTER> for run option menu:");
 }
+
+}  // namespace
 
 void SetClassesInUse(Program& p) {
   StandState& st = p.st;
@@ -269,7 +288,6 @@ void SetClassesInUse(Program& p) {
   }
 }
 
-}  // namespace
 
 void RunOptionsMenu(Program& p) {
   Console& con = p.con;
@@ -282,19 +300,14 @@ void RunOptionsMenu(Program& p) {
     con.Ask(std::string("   Enter new value for option \"") + letter + "\":  ");
     int v = -1;
     ReadInt(con, v);
-    if (!Valid(p.opt, k, v)) {
-      std::string msg = kRules[k].message;
-      std::size_t nl = msg.find('\n');
-      if (nl == std::string::npos) {
-        con.Say("0" + msg);
-      } else {
-        con.Say("0" + msg.substr(0, nl));
-        con.Say(" " + msg.substr(nl + 1));
+    if (const std::string msg = RunOptionMessage(p.opt, k, v); !msg.empty()) {
+      char cc = '0';
+      for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t nl = msg.find('\n', at);
+        con.Say(cc + msg.substr(at, nl == std::string::npos ? nl : nl - at));
+        cc = ' ';
+        at = nl == std::string::npos ? nl : nl + 1;
       }
-      if (k == 1 && v > kMaxCycleYears)
-        con.Say(" YEARS IN GROWTH CYCLE MUST NOT BE MORE THAN" + I(kMaxCycleYears, 4) + ".");
-      if (k == 2 && v > kMaxCycles)
-        con.Say(" NUMBER OF CYCLES MUST NOT BE MORE THAN" + I(kMaxCycles, 3) + ".");
       Pause(con, " Press <ENTER> to continue:");
       continue;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "econ/econ.h"
@@ -73,16 +74,21 @@ std::string EconDefaultsLine(const EconSettings& e) {
 }
 
 void LoadEconDefaults(Program& p) {
-  // A named pipe would block the run, a device feed it without end.
-  if (std::string kind(NotAPlainFile(kEconFile)); !kind.empty()) {
-    std::transform(kind.begin(), kind.end(), kind.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    p.con.Say(std::string(" Cannot read \"") + kEconFile + "\": it is " + kind +
-              ", not a file.  Program ends.");
-    FatalStop(p.con);
+  std::istringstream held(p.econDefaults ? *p.econDefaults : std::string());
+  std::ifstream file;
+  if (!p.econDefaults) {
+    // A named pipe would block the run, a device feed it without end.
+    if (std::string kind(NotAPlainFile(kEconFile)); !kind.empty()) {
+      std::transform(kind.begin(), kind.end(), kind.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      p.con.Say(std::string(" Cannot read \"") + kEconFile + "\": it is " + kind +
+                ", not a file.  Program ends.");
+      FatalStop(p.con);
+    }
+    file.open(kEconFile);
+    if (!file) Missing(p);
   }
-  std::ifstream in(kEconFile);
-  if (!in) Missing(p);
+  std::istream& in = p.econDefaults ? static_cast<std::istream&>(held) : file;
   std::string line;
   std::string what;
   const LineRead got = ReadBoundedLine(in, line);
@@ -103,6 +109,10 @@ void LoadEconDefaults(Program& p) {
 }
 
 void SaveEconDefaults(Program& p) {
+  if (p.econDefaults) {
+    *p.econDefaults = EconDefaultsLine(p.econ);
+    return;
+  }
   std::error_code ec;
   if (!std::filesystem::exists(kEconFile, ec)) Missing(p);
   if (WriteFileAtomically(kEconFile, EconDefaultsLine(p.econ)) != 0) Missing(p);

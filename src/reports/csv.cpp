@@ -48,6 +48,13 @@ CsvRow Figures(const TallyFigures& f) {
           Shortest(f.cutBA),   Shortest(f.mortTPA), Shortest(f.mortBA)};
 }
 
+CsvRow ConditionsHeader() {
+  return Joined(KeyHeader(), {"group", "group_name", "class", "class_dbh", "live_tpa",
+                              "live_ba_sqft", "mean_dbh_in", "qmd_in", "cai_in_per_year",
+                              "cut_tpa", "cut_ba_sqft", "mort_tpa", "mort_ba_sqft",
+                              "site_index"});
+}
+
 void ConditionsCsv(Program& p, std::string_view title) {
   const StandTally& T = p.tally;
   const StandState& st = p.st;
@@ -74,18 +81,19 @@ void ConditionsCsv(Program& p, std::string_view title) {
     for (int k = 1; k <= st.NCLASS; ++k)
       add("ALL", "ALL SPECIES", std::to_string(k), ClassLabel(st, k), T.cls.at(k - 1), "");
   add("ALL", "STAND TOTALS", "ALL", "ALL", T.stand, "");
-  AppendCsv(p, "CONDITIONS.CSV",
-            Joined(KeyHeader(), {"group", "group_name", "class", "class_dbh", "live_tpa",
-                                 "live_ba_sqft", "mean_dbh_in", "qmd_in", "cai_in_per_year",
-                                 "cut_tpa", "cut_ba_sqft", "mort_tpa", "mort_ba_sqft",
-                                 "site_index"}),
-            rows);
+  AppendCsv(p, "CONDITIONS.CSV", ConditionsHeader(), rows);
 }
 
 CsvRow Volumes(const TallyVolumes& v) {
   return {Shortest(v.sawCuft),  Shortest(v.sawBdft), Shortest(v.pulpCuft),
           Shortest(v.pulpCuft / kCuftPerCord), Shortest(v.sawCuft + v.pulpCuft),
           Shortest(v.resCuft),  Shortest(v.resTons)};
+}
+
+CsvRow VolumesHeader() {
+  return Joined(KeyHeader(), {"group", "group_name", "saw_cuft", "saw_bdft", "pulp_cuft",
+                              "pulp_cords", "merch_cuft", "residue_cuft", "residue_tons",
+                              "bdft_rule", "mai_cuft_per_year"});
 }
 
 void VolumesCsv(Program& p, std::string_view title) {
@@ -102,11 +110,13 @@ void VolumesCsv(Program& p, std::string_view title) {
   }
   CsvRow r = Joined(Joined(key, {"ALL", "STAND TOTALS"}), Volumes(T.standVol));
   rows.push_back(Joined(r, {rule, p.st.age > 0 ? Shortest(T.MAI) : ""}));
-  AppendCsv(p, "VOLUMES.CSV",
-            Joined(KeyHeader(), {"group", "group_name", "saw_cuft", "saw_bdft", "pulp_cuft",
-                                 "pulp_cords", "merch_cuft", "residue_cuft", "residue_tons",
-                                 "bdft_rule", "mai_cuft_per_year"}),
-            rows);
+  AppendCsv(p, "VOLUMES.CSV", VolumesHeader(), rows);
+}
+
+CsvRow SummaryHeader() {
+  return {"property", "stand", "year", "age", "cycle", "status", "live_tpa", "died_tpa",
+          "ba_sqft", "mean_dbh_in", "qmd_in", "saw_cuft", "saw_bdft", "pulp_cuft",
+          "pulp_cords", "residue_cuft", "residue_tons"};
 }
 
 CsvRow SummaryRowFields(const Program& p, const SummaryRow& s, int cycle, const char* status) {
@@ -139,6 +149,12 @@ CsvRow EconHeader(const CsvRow& columns) {
 // A figure the screen cannot show (it names the reason instead) is empty.
 std::string Defined(bool defined, float v) { return defined ? Shortest(v) : std::string(); }
 
+CsvRow CashFlowHeader() {
+  return EconHeader({"cash_year", "period", "cost_dollars", "revenue_dollars", "net_dollars",
+                     "cum_cost_dollars", "cum_revenue_dollars", "cum_net_dollars",
+                     "disc_cost_dollars", "disc_revenue_dollars", "disc_net_dollars"});
+}
+
 // Discounted at the entered rate, as the net present value is; the
 // cash-flow table of the screen (when shown) has no such rows.
 void CashFlowCsv(Program& p) {
@@ -156,11 +172,11 @@ void CashFlowCsv(Program& p) {
                                 Shortest(cost / disc), Shortest(revenue / disc),
                                 Shortest(c.net[y] / disc)}));
   }
-  AppendCsv(p, "CASHFLOW.CSV",
-            EconHeader({"cash_year", "period", "cost_dollars", "revenue_dollars", "net_dollars",
-                        "cum_cost_dollars", "cum_revenue_dollars", "cum_net_dollars",
-                        "disc_cost_dollars", "disc_revenue_dollars", "disc_net_dollars"}),
-            rows);
+  AppendCsv(p, "CASHFLOW.CSV", CashFlowHeader(), rows);
+}
+
+CsvRow ProfileHeader() {
+  return EconHeader({"at_real_rate_pct", "at_nominal_rate_pct", "npv_dollars"});
 }
 
 void ProfileCsv(Program& p) {
@@ -172,8 +188,17 @@ void ProfileCsv(Program& p) {
     rows.push_back(
         Joined(key, {Shortest(c.profileRate[k]), Shortest(nominal), Shortest(c.profileNPV[k])}));
   }
-  AppendCsv(p, "NPVPROFILE.CSV",
-            EconHeader({"at_real_rate_pct", "at_nominal_rate_pct", "npv_dollars"}), rows);
+  AppendCsv(p, "NPVPROFILE.CSV", ProfileHeader(), rows);
+}
+
+CsvRow PerformanceHeader() {
+  CsvRow header = {"npv_dollars", "eai_dollars", "sev_dollars", "benefit_cost", "payback_years",
+                   "irr_count"};
+  for (int i = 0; i < kMaxIRR; ++i) {
+    header.push_back("irr" + std::to_string(i + 1) + "_real_pct");
+    header.push_back("irr" + std::to_string(i + 1) + "_nominal_pct");
+  }
+  return EconHeader(header);
 }
 
 void PerformanceCsv(Program& p) {
@@ -184,23 +209,24 @@ void PerformanceCsv(Program& p) {
                        Defined(ratio, r.benefitCost),
                        r.payback >= 0 ? std::to_string(r.payback) : std::string(),
                        std::to_string(r.irrCount)});
-  CsvRow header = {"npv_dollars", "eai_dollars", "sev_dollars", "benefit_cost", "payback_years",
-                   "irr_count"};
   for (int i = 0; i < kMaxIRR; ++i) {
     // A rate outside the searched range is counted but not found.
     const bool found = i < r.irrCount && r.irr[i] != kNoRate;
     const float nominal = static_cast<float>(NominalRate(r.irr[i], p.econ.generalInflation));
     row.push_back(Defined(found, r.irr[i]));
     row.push_back(Defined(found, nominal));
-    header.push_back("irr" + std::to_string(i + 1) + "_real_pct");
-    header.push_back("irr" + std::to_string(i + 1) + "_nominal_pct");
   }
-  AppendCsv(p, "PERFORMANCE.CSV", EconHeader(header), {row});
+  AppendCsv(p, "PERFORMANCE.CSV", PerformanceHeader(), {row});
 }
 
 // The activity columns both tables start with, costs listed first.
 CsvRow ActivityFields(const EconSettings& e, int i) {
   return {std::to_string(i + 1), Trimmed(e.diary[i].name), i < e.NC ? "COST" : "REVENUE"};
+}
+
+CsvRow SensitivityHeader() {
+  return EconHeader({"entry", "item", "kind", "npv_change_dollars", "eai_change_dollars",
+                     "sev_change_dollars"});
 }
 
 void SensitivityCsv(Program& p) {
@@ -214,10 +240,11 @@ void SensitivityCsv(Program& p) {
     rows.push_back(Joined(Joined(key, ActivityFields(e, i)),
                           {Shortest(npv), Shortest(eai), Defined(sevDefined, sev)}));
   }
-  AppendCsv(p, "SENSITIVITY.CSV",
-            EconHeader({"entry", "item", "kind", "npv_change_dollars", "eai_change_dollars",
-                        "sev_change_dollars"}),
-            rows);
+  AppendCsv(p, "SENSITIVITY.CSV", SensitivityHeader(), rows);
+}
+
+CsvRow RiskHeader() {
+  return EconHeader({"entry", "item", "kind", "percent_change_pct", "dollar_change_dollars"});
 }
 
 // At an NPV of exactly 0 no change is needed and the screen shows a warning
@@ -237,9 +264,7 @@ void RiskCsv(Program& p) {
     RiskChange(NPV, PresentValue(e, e.diary[i]), i < e.NC, percent, dollars);
     rows.push_back(Joined(r, {Shortest(percent), Shortest(dollars)}));
   }
-  AppendCsv(p, "RISK.CSV",
-            EconHeader({"entry", "item", "kind", "percent_change_pct", "dollar_change_dollars"}),
-            rows);
+  AppendCsv(p, "RISK.CSV", RiskHeader(), rows);
 }
 
 }  // namespace
@@ -291,11 +316,16 @@ void CsvProjectionSummary(Program& p) {
       rows.push_back(SummaryRowFields(p, s.row[next++], c, "AFTER"));
     }
   }
-  AppendCsv(p, "SUMMARY.CSV",
-            {"property", "stand", "year", "age", "cycle", "status", "live_tpa", "died_tpa",
-             "ba_sqft", "mean_dbh_in", "qmd_in", "saw_cuft", "saw_bdft", "pulp_cuft",
-             "pulp_cords", "residue_cuft", "residue_tons"},
-            rows);
+  AppendCsv(p, "SUMMARY.CSV", SummaryHeader(), rows);
+}
+
+const std::vector<CsvTable>& CsvTables() {
+  static const std::vector<CsvTable> tables = {
+      {"CONDITIONS.CSV", ConditionsHeader()}, {"VOLUMES.CSV", VolumesHeader()},
+      {"SUMMARY.CSV", SummaryHeader()},       {"CASHFLOW.CSV", CashFlowHeader()},
+      {"NPVPROFILE.CSV", ProfileHeader()},    {"PERFORMANCE.CSV", PerformanceHeader()},
+      {"SENSITIVITY.CSV", SensitivityHeader()}, {"RISK.CSV", RiskHeader()}};
+  return tables;
 }
 
 void CsvEconomics(Program& p) {

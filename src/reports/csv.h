@@ -22,6 +22,15 @@ struct TableSink {
                     const std::vector<CsvRow>& rows) = 0;
 };
 
+// Every CSV file and its header row, in the order the README lists them:
+// the one declaration of their columns (a plan's database takes its
+// tables from it).
+struct CsvTable {
+  std::string file;  // "CONDITIONS.CSV"
+  CsvRow header;
+};
+const std::vector<CsvTable>& CsvTables();
+
 // One field, quoted when it holds a comma, a quote or a line end.
 std::string CsvField(std::string_view s);
 // Appends `rows` to `file`, the header first when the file is new or

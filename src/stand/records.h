@@ -303,6 +303,9 @@ struct Program {
   int speciesLine = 0;        // lines of the species file consumed so far
   bool csv = false;           // --csv: reports also go to the spreadsheet files
   TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
+  // When set, the ECON.DEF line is read from and written to this string, not
+  // the file: a plan's stands each keep their own, as one dialogue would.
+  std::string* econDefaults = nullptr;
 
   // Report lines go to the screen and, with option G on, to the printer.
   void Report(std::string_view line) {

@@ -1,0 +1,135 @@
+// The results database of a plan run (SQLite).
+//
+// Decisions the other commands (vando merge) and the README rely on:
+// - One table per CSV file, named as the file in lower case without ".CSV"
+//   (conditions, volumes, summary, cashflow, npvprofile, performance,
+//   sensitivity, risk). Its columns are run_id and stand_key, then the CSV
+//   file's header as reports/csv.h declares it (CsvTables), so a column added
+//   to a CSV file appears in its table. Figures REAL; keys INTEGER or TEXT
+//   (ColumnType); an empty CSV field is NULL.
+// - management_log(run_id, stand_key, year, entry, description): the log
+//   lines as the projection summary shows them.
+// - stands(run_id, stand_key, source_file, property, stand, outcome 'ok' or
+//   'failed', message, seconds), UNIQUE(run_id, stand_key). A stand's row is
+//   written in the one transaction that writes all its rows: it is the
+//   "done?" mark of a resumed run, so a stand is either whole or absent.
+// - runs(run_id INTEGER PRIMARY KEY, plan_text, plan_digest, program_version,
+//   options, shard, started, finished, stands_total, stands_ok,
+//   stands_failed), UNIQUE(plan_digest, shard). The same plan text (its
+//   digest) and shard ("K/N", or "" for the whole plan) run again into the
+//   same database resumes that run_id; another plan gets a new run_id.
+// - Stands are committed in the order of the sorted stand list whatever the
+//   number of jobs, and a killed run has committed a prefix of that list, so
+//   every table holds the same rows in the same rowid order for any --jobs
+//   and after any resume.
+// - Every table but runs has an index on (run_id, stand_key).
+// - Write-ahead log with synchronous=NORMAL: a process killed at any moment
+//   (SIGKILL too) leaves the last committed stand as the last one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/csv.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vando {
+
+struct DatabaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Everything one stand adds to the database.
+struct StandRows {
+  // A field as its column stores it.
+  struct Cell {
+    enum Kind : unsigned char { Null, Integer, Real, Text } kind = Null;
+    long long i = 0;
+    double d = 0;
+  };
+  struct Table {
+    std::string file;  // "CONDITIONS.CSV"
+    std::vector<CsvRow> rows;
+    std::vector<Cell> cells;  // row by row, header.size() each; see TypeCells
+  };
+  struct LogEntry {
+    int year = 0;
+    int entry = 0;  // 1.. in the order of the management log
+    std::string description;
+  };
+  std::string key;         // tree-list file name or imported stand id
+  std::string sourceFile;  // the file read (the cruise file for imported stands)
+  std::string property, stand;
+  bool ok = false;
+  std::string message;     // why it failed; empty when ok
+  double seconds = 0;      // projection time
+  std::vector<Table> tables;  // in the order the reports wrote them
+  std::vector<LogEntry> log;
+};
+
+struct RunRecord {
+  std::string planText;
+  std::string version;
+  std::string options;  // the run options in force, "A=5 B=10 ..."
+  std::string shard;    // "K/N" or ""
+  int total = 0;        // stands of the run (of the shard)
+};
+
+enum class ColumnType { Integer, Real, Text };
+// Reads every field of the stand's tables as its column's type, so that
+// the workers, not the one writer, parse the numbers.
+void TypeCells(StandRows& s);
+// The SQL type of a CSV column, by its name: figures are REAL.
+ColumnType CsvColumnType(std::string_view column);
+// "CONDITIONS.CSV" -> "conditions".
+std::string TableName(std::string_view csvFile);
+// 16 hexadecimal digits (FNV-1a, 64 bits) of the plan text.
+std::string PlanDigest(std::string_view planText);
+
+class ResultsDatabase {
+ public:
+  // Opens or creates the file and its tables; DatabaseError on failure.
+  explicit ResultsDatabase(const std::string& path);
+  ~ResultsDatabase();
+  ResultsDatabase(const ResultsDatabase&) = delete;
+  ResultsDatabase& operator=(const ResultsDatabase&) = delete;
+
+  // The run of this plan and shard: the one recorded before (resumed) or a
+  // new one.
+  std::int64_t BeginRun(const RunRecord& run, bool& resumed);
+  // Stand keys the run has recorded, ok or failed.
+  std::set<std::string> DoneStands(std::int64_t runId);
+  // All of one stand's rows and its stands row in one transaction.
+  void Commit(std::int64_t runId, const StandRows& s);
+  // The same for several whole stands in one transaction, in this order.
+  void Commit(std::int64_t runId, const std::vector<const StandRows*>& stands);
+  void FinishRun(std::int64_t runId);
+  // Stands of the run recorded as failed.
+  int FailedStands(std::int64_t runId);
+
+ private:
+  void Exec(const std::string& sql);
+  sqlite3_stmt* Prepare(const std::string& sql);
+  void CreateSchema();
+  void InsertStand(std::int64_t runId, const StandRows& s);
+  void InsertRows(std::int64_t runId, const std::string& key, const StandRows::Table& t);
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  // The insert of each CSV file's table, prepared once, and its column types.
+  struct Insert {
+    sqlite3_stmt* one = nullptr;    // one row
+    sqlite3_stmt* batch = nullptr;  // kBatch rows
+    std::size_t columns = 0;
+  };
+  std::map<std::string, Insert> inserts_;
+  static constexpr int kBatch = 32;
+};
+
+}  // namespace vando
