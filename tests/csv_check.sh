@@ -114,6 +114,35 @@ for n, (r, line) in enumerate(zip(summ, shown)):
     for name, a, b, dec in sfields:
         check(near(r[name], col(line, a, b), dec), f"summary {n} {name}: {r[name]} vs {col(line, a, b)}")
 
+# Stocking columns: on the stand totals and summary rows only, and the
+# percent and B-line figured again here from the oak guide's table (the
+# ray of the QMD crossing the lines straight between the points).
+OAK_A = [(1508, 74), (917, 80), (645, 88), (484, 95), (382, 102), (307, 107), (254, 112),
+         (213, 116), (157, 123), (118, 126)]
+OAK_B = [(815, 40), (527, 46), (367, 50), (280, 55), (221, 59), (178, 62), (147, 65),
+         (125, 68), (92, 72), (68, 73)]
+def on_ray(line, qmd):
+    s = 0.005454 * qmd * qmd
+    j = 0
+    while j < len(line) - 2 and s > line[j + 1][1] / line[j + 1][0]:
+        j += 1
+    (t1, b1), (t2, b2) = line[j], line[j + 1]
+    t = (b1 - s * t1) / (s * (t2 - t1) - (b2 - b1))
+    return t1 + t * (t2 - t1), b1 + t * (b2 - b1)
+stock_cols = ["guide", "stocking_pct", "b_line_ba_sqft", "b_line_tpa", "sdi"]
+for r in cond:
+    if r["group_name"] != "STAND TOTALS":
+        check(all(r[c] == "" for c in stock_cols), f"{r['group_name']}: no stocking figures")
+for r in [r for r in cond if r["group_name"] == "STAND TOTALS"] + [r for r in summ if r["status"] != "CUT"]:
+    ba = float(r.get("live_ba_sqft") or r.get("ba_sqft"))
+    qmd = float(r["qmd_in"])
+    check(r["guide"] == "OAK", f"guide {r['guide']}")
+    a, b = on_ray(OAK_A, qmd), on_ray(OAK_B, qmd)
+    check(abs(float(r["stocking_pct"]) - 100 * ba / a[1]) < 0.01, f"percent stocking {r['stocking_pct']} vs {100 * ba / a[1]}")
+    check(abs(float(r["b_line_ba_sqft"]) - b[1]) < 0.01, f"B-line basal area {r['b_line_ba_sqft']} vs {b[1]}")
+    check(abs(float(r["b_line_tpa"]) - b[0]) < 0.05, f"B-line trees {r['b_line_tpa']} vs {b[0]}")
+    check(float(r["sdi"]) > 0, "stand density index")
+
 # The second run appended: one header, every row twice.
 again = read(f"{d}/CONDITIONS.CSV")
 first = cond

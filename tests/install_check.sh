@@ -9,6 +9,7 @@ bin=$build/vando
 # Flags that stop at once, and one the program does not know.
 "$bin" --help > "$work/help" 2>&1; check "--help exits 0" test $? = 0
 check "--help names --init" grep -q -- "--init" "$work/help"
+check "--help names --charts" grep -q -- "--charts" "$work/help"
 "$bin" --version > "$work/version" 2>&1; check "--version exits 0" test $? = 0
 check "--version says VANDO" grep -q "^VANDO [0-9]" "$work/version"
 "$bin" --frobnicate > "$work/bad.out" 2> "$work/bad.err" < /dev/null

@@ -35,6 +35,13 @@ cmp -s "$work/j1.dump" "$work/j8.dump" || { diff "$work/j1.dump" "$work/j8.dump"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM management_log")" = 30 ] || fail "one log entry per stand"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(DISTINCT stand_key) FROM performance")" = 30 ] || fail "one evaluation per stand"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status = 'CUT'")" = 30 ] || fail "a cut row per stand"
+# The stocking columns reach the tables: on every standing summary row, none on a cut.
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status != 'CUT' AND (typeof(stocking_pct) != 'real' OR guide NOT IN ('OAK', 'SHORTLEAF PINE'))")" = 0 ] ||
+  fail "summary rows without stocking figures"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status = 'CUT' AND sdi IS NOT NULL")" = 0 ] ||
+  fail "a cut row with stocking figures"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM conditions WHERE group_name = 'STAND TOTALS' AND b_line_ba_sqft > 0")" -gt 0 ] ||
+  fail "no B-line basal area on the stand totals rows"
 
 # Again into the same database: nothing doubled.
 "$bin" run "$work/a/plan.toml" --jobs 4 --database "$work/j1.sqlite" > "$work/again" 2>&1 || fail "rerun"
@@ -153,8 +160,9 @@ python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/results.sqlite" "$work/eq
 python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/copy.sqlite" "$work/eq/plan/csv" > /dev/null ||
   fail "the CSV copy differs from the database"
 grep -q 'REPORT FOR STAND "OAKHICK "' "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fail "no printer copy"
-[ "$(cd "$work/eq/plan/charts/OAKHICK.DAT" && echo *.png)" = "oak-guide-2044.png pine-guide-2044.png" ] ||
-  fail "charts: $(ls -R "$work/eq/plan/charts")"
+for f in oak-guide-2044.png pine-guide-2044.png OAKHICK-2044-stocking.png OAKHICK-2044-yield.svg; do
+  [ -s "$work/eq/plan/charts/OAKHICK.DAT/$f" ] || fail "charts: no $f in $(ls -R "$work/eq/plan/charts")"
+done
 # Stands of a cruise, read by the import's reader, keyed by their ids.
 mkdir -p "$work/c"
 cp "$src"/tests/fixtures/import/TREES.CSV "$src"/tests/fixtures/import/STANDS.CSV "$work/a/ROVOZED.DAT" "$work/c/"

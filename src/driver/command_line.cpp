@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kVersion = "VANDO 1.0";
 
 constexpr std::string_view kUsage =
-    "Usage: vando [--csv] | --init | --help | --version\n"
+    "Usage: vando [--csv] [--charts] | --init | --help | --version\n"
     "       vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]\n"
     "       vando import TREES.CSV [--stands STANDS.CSV] [--out DIR] ...\n"
     "Projects a forest stand interactively in the current folder, which holds\n"
@@ -29,6 +29,9 @@ constexpr std::string_view kUsage =
     "             to CONDITIONS.CSV, VOLUMES.CSV and SUMMARY.CSV, and every\n"
     "             economic evaluation to CASHFLOW.CSV, NPVPROFILE.CSV,\n"
     "             PERFORMANCE.CSV, SENSITIVITY.CSV and RISK.CSV\n"
+    "  --charts   at the end of each stand's projection draw its stocking chart\n"
+    "             and its yield chart, each as SVG and PNG (STAND-YEAR-stocking.svg\n"
+    "             ...; an earlier chart is never replaced)\n"
     "  --init     copy the default data into the current folder (no file\n"
     "             that exists is replaced) and stop\n"
     "  --help     show this text and stop\n"
@@ -56,6 +59,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::os
     std::string_view a = argv[i];
     if (a == "--csv") {
       cl.csv = true;
+    } else if (a == "--charts") {
+      cl.charts = true;
     } else if (a == "--init") {
       cl.init = true;
     } else if (a == "--help" || a == "-h") {

@@ -11,6 +11,7 @@ namespace vando {
 
 struct CommandLine {
   bool csv = false;   // reports also go to the spreadsheet files
+  bool charts = false;  // stocking and yield charts at the end of each stand
   bool init = false;  // seed the working folder and stop
 };
 

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "charts/charts.h"
 #include "driver/screens.h"
 #include "econ/econ.h"
 #include "growth/growth.h"
@@ -177,6 +178,8 @@ void ProjectStand(Program& p, StandChoices& c) {
     con.Line(d, " Projection Is Complete For This Stand.");
     con.Line(d, d == Dev::Screen ? "0" : "1");
   }
+  if (p.charts)
+    for (const std::string& line : WriteStandCharts(p, std::filesystem::current_path())) con.Say(line);
   Pause(con, " Press <ENTER> to continue:");
 }
 

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<vando::LineSource> editor = vando::TerminalLineEditor();
   con.AttachLineSource(editor.get());
   program->csv = cl.csv;
+  program->charts = cl.charts;
   std::ofstream printer;
   try {
     vando::RunVando(*program, printer);

@@ -10,21 +10,6 @@
 namespace vando {
 namespace {
 
-constexpr StockingGuide kGuides[] = {
-    {"      OAK     ", "oak-guide", 150, 1600, 30, 150,
-     {3, 4, 5, 6, 7, 8, 9, 10, 12, 14},
-     {74, 80, 88, 95, 102, 107, 112, 116, 123, 126},
-     {1508, 917, 645, 484, 382, 307, 254, 213, 157, 118},
-     {40, 46, 50, 55, 59, 62, 65, 68, 72, 73},
-     {815, 527, 367, 280, 221, 178, 147, 125, 92, 68}},
-    {"SHORTLEAF PINE", "pine-guide", 150, 1500, 30, 150,
-     {3, 4, 5, 6, 7, 8, 9, 10, 12, 14},
-     {68, 83, 95, 103, 111, 116, 121, 125, 131, 136},
-     {1358, 951, 697, 525, 415, 332, 274, 229, 167, 127},
-     {52, 63, 71, 78, 83, 87, 91, 93, 98, 102},
-     {1059, 722, 521, 397, 311, 249, 206, 171, 125, 95}},
-};
-
 // Chart geometry: trees per acre run from x 45 to 610, basal area from
 // height 30 to 190; the screen row of a height h is 199 - h.
 int XOf(const StockingGuide& g, float tpa) {
@@ -53,19 +38,6 @@ void TextAt(Screen& s, int row, int col, std::string_view text) {
 
 void Segment(Screen& s, int x1, int h1, int x2, int h2) {
   DrawLine(s, x1, 199 - h1, x2, 199 - h2, 1, 0, 1);
-}
-
-void SpeciesShares(const Program& p, float& oak, float& pine) {
-  oak = pine = 0;
-  if (p.st.BATOT <= 0) return;
-  for (int i = 1; i <= p.trees.NUMTRS; ++i) {
-    const TreeRecord& r = p.trees.at(i);
-    if (!Standing(r)) continue;
-    if (r.GRP >= 20 && r.GRP <= 28) oak += r.BA;
-    if (r.GRP == 2) pine += r.BA;
-  }
-  oak = oak / p.st.BATOT * 100;
-  pine = pine / p.st.BATOT * 100;
 }
 
 // 1 or 2 for a guide, 3 to return.
@@ -159,8 +131,6 @@ void AwaitEnter(Console& con, Screen& s, const std::string& picture) {
 
 }  // namespace
 
-const StockingGuide& Guide(int type) { return kGuides[type == 2 ? 1 : 0]; }
-
 void DrawStockingGuide(Screen& s, const StockingGuide& g, const StandHistory& hist) {
   SetScreen(s, kHighGraphics, 1, 80, 0);
   TextAt(s, 1, 33, g.title);
@@ -212,7 +182,7 @@ void ShowStockingGuides(Program& p) { ShowStockingGuides(p, std::filesystem::cur
 void ShowStockingGuides(Program& p, const std::filesystem::path& pictureFolder) {
   Console& con = p.con;
   float oak, pine;
-  SpeciesShares(p, oak, pine);
+  SpeciesShares(p.trees, p.st.BATOT, oak, pine);
   auto screen = std::make_unique<Screen>();
   Screen& s = *screen;
   SetScreen(s, kTextScreen, 1, 80, 0);

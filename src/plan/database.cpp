@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kTextColumns[] = {"property", "stand",      "report",    "table",
                                              "status",   "group",      "group_name", "class",
                                              "class_dbh", "rate_basis", "item",      "kind",
-                                             "bdft_rule"};
+                                             "bdft_rule", "guide"};
 constexpr std::string_view kIntegerColumns[] = {"year",      "age",    "cycle", "base_year",
                                                 "length_years", "cash_year", "period", "entry",
                                                 "payback_years", "irr_count"};

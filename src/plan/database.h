@@ -72,6 +72,8 @@ struct StandRows {
   double seconds = 0;      // projection time
   std::vector<Table> tables;  // in the order the reports wrote them
   std::vector<LogEntry> log;
+  std::vector<std::string> charts;       // "Chart written: FOLDER/NAME" per file
+  std::vector<std::string> chartErrors;  // why a chart could not be written
 };
 
 struct RunRecord {

@@ -15,6 +15,7 @@
 #include "econ/econ.h"
 #include "import/import.h"
 #include "stand/species_file.h"
+#include "stocking/stocking.h"
 
 namespace vando {
 namespace {
@@ -316,8 +317,8 @@ constexpr ActionName kActions[] = {
 // The answers each letter takes.
 std::vector<std::string_view> Answers(char letter) {
   switch (letter) {
-    case 'B': return {"order", "basal_area", "trees", "dbh_min", "dbh_max", "reserved", "favored"};
-    case 'C': return {"order", "class", "basal_area", "trees", "reserved", "favored"};
+    case 'B': return {"order", "basal_area", "stocking", "trees", "dbh_min", "dbh_max", "reserved", "favored"};
+    case 'C': return {"order", "class", "basal_area", "stocking", "trees", "reserved", "favored"};
     case 'D': return {"tree_class"};
     case 'F': return {"species"};
     case 'G': return {"dbh_min", "dbh_max"};
@@ -327,12 +328,31 @@ std::vector<std::string_view> Answers(char letter) {
   }
 }
 
+// `stocking = 60` (percent of the A-line) or `stocking = "B-line"`, in
+// place of basal_area: the residual basal area is found when the step runs.
+Fail Stocking(const Reader& r, const toml::table& t, const std::string& where, PlanStep& s) {
+  const toml::node* n = t.get("stocking");
+  if (!n) return {};
+  const std::string key = Key(where, "stocking");
+  if (s.basalArea) return r.Error(n, key, "give stocking or basal_area, not both");
+  if (const auto* text = n->as_string()) {
+    if (text->get() != "B-line") return r.Error(n, key, "must be a percent of the A-line or \"B-line\"");
+    s.toBLine = true;
+    return {};
+  }
+  const std::optional<double> v = n->value<double>();
+  if (!n->is_number() || !v || !(*v > 0 && *v <= 200))
+    return r.Error(n, key, "must be a percent of the A-line above 0 and at most 200, or \"B-line\"");
+  s.stocking = static_cast<float>(*v);
+  return {};
+}
+
 Fail Step(const Reader& r, const toml::table& t, const std::string& where, const SpeciesTable& sp,
           const RunOptions& o, int nclass, PlanStep& s) {
   s.name = where;
   s.line = static_cast<int>(t.source().begin.line);
   if (Fail f = OnlyKnown(r, t, where,
-                         {"year", "cycle", "action", "order", "basal_area", "trees", "dbh_min",
+                         {"year", "cycle", "action", "order", "basal_area", "stocking", "trees", "dbh_min",
                           "dbh_max", "class", "reserved", "favored", "tree_class", "species",
                           "percent", "status"}))
     return f;
@@ -387,6 +407,7 @@ Fail Step(const Reader& r, const toml::table& t, const std::string& where, const
     if (Fail f = Real(r, t, where, "trees", s.trees)) return f;
     for (const std::optional<float>* v : {&s.basalArea, &s.trees})
       if (*v && **v < 0) return r.Error(&t, where, "basal_area and trees must not be negative");
+    if (Fail f = Stocking(r, t, where, s)) return f;
   }
   if (s.letter == 'B' || s.letter == 'G') {
     if (Fail f = Real(r, t, where, "dbh_min", s.dbhMin)) return f;
@@ -394,8 +415,9 @@ Fail Step(const Reader& r, const toml::table& t, const std::string& where, const
     if (s.dbhMin && s.dbhMax && *s.dbhMax < *s.dbhMin)
       return r.Error(t.get("dbh_max"), Key(where, "dbh_max"), "is below dbh_min");
   }
-  if (s.letter == 'B' && !s.basalArea && !s.trees && !s.dbhMin && !s.dbhMax)
-    return r.Error(&t, where, "thin needs its answer basal_area, trees, dbh_min or dbh_max");
+  const bool stocking = s.stocking || s.toBLine;
+  if (s.letter == 'B' && !s.basalArea && !stocking && !s.trees && !s.dbhMin && !s.dbhMax)
+    return r.Error(&t, where, "thin needs its answer basal_area, stocking, trees, dbh_min or dbh_max");
   if (s.letter == 'C') {
     if (o.I == 0)
       return r.Error(t.get("action"), Key(where, "action"),
@@ -404,7 +426,8 @@ Fail Step(const Reader& r, const toml::table& t, const std::string& where, const
     if (Fail f = Whole(r, t, where, "class", 1, nclass, cls)) return f;
     if (!cls) return missing("class");
     s.cls = *cls;
-    if (!s.basalArea && !s.trees) return r.Error(&t, where, "thin_by_class needs its answer basal_area or trees");
+    if (!s.basalArea && !stocking && !s.trees)
+      return r.Error(&t, where, "thin_by_class needs its answer basal_area, stocking or trees");
   }
   if (s.letter == 'D') {
     std::optional<int> c;
@@ -586,6 +609,18 @@ Fail Economics(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
   return {};
 }
 
+// `guide = "oak"` or `"shortleaf pine"`: the guide of every stand's
+// stocking figures, in place of the larger species share.
+Fail GuideKey(const Reader& r, const toml::table& t) {
+  std::optional<std::string> guide;
+  if (Fail f = Text(r, t, "", "guide", guide)) return f;
+  if (!guide) return {};
+  if (*guide == "oak") r.plan.guide = kOakGuide;
+  else if (*guide == "shortleaf pine") r.plan.guide = kPineGuide;
+  else return r.Error(t.get("guide"), "guide", "must be \"oak\" or \"shortleaf pine\"");
+  return {};
+}
+
 Fail Output(const Reader& r, const toml::table& t) {
   Plan& plan = r.plan;
   plan.database = plan.folder / "results.sqlite";
@@ -715,8 +750,9 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   }
   if (Fail f = OnlyKnown(r, t, "",
                          {"stands", "trees_csv", "stands_csv", "species_table", "options",
-                          "management", "economics", "output"}))
+                          "management", "economics", "output", "guide"}))
     return f;
+  if (Fail f = GuideKey(r, t)) return f;
   if (Fail f = Stands(r, t)) return f;
   if (Fail f = Output(r, t)) return f;
   auto s = std::make_unique<Scratch>();

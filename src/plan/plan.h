@@ -31,6 +31,8 @@ struct PlanStep {
   char letter = 'Z';      // the management menu's letter
   char order = 'A';       // A above, B below, C tree-list order
   std::optional<float> basalArea, trees, dbhMin, dbhMax;  // sq ft, trees, inches
+  std::optional<float> stocking;  // thin to this percent of the A-line, in place of basal_area
+  bool toBLine = false;           // thin to the B-line, in place of basal_area
   int cls = 0;            // diameter class 1..NCLASS
   std::vector<int> reserved, favored;  // KELD codes
   int treeClass = 0;      // 20, 30 or 40
@@ -92,6 +94,7 @@ struct Plan {
   std::vector<PlanStep> steps;
   PlanEconomics econ;
   std::filesystem::path database, csv, printer, charts;  // empty when not asked for
+  int guide = 0;  // the stocking figures' guide: 0 the larger share, 1 oak, 2 shortleaf pine
 };
 
 // Reads and checks the plan: its keys, the stands it names, the species

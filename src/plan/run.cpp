@@ -149,7 +149,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
   for (std::size_t i = 0; i < plan.stands.size(); ++i)
     if (InShard(static_cast<int>(i), a.shard, a.shards)) selected.push_back(&plan.stands[i]);
   std::error_code ec;
-  for (const std::filesystem::path& folder : {plan.csv, plan.printer})
+  for (const std::filesystem::path& folder : {plan.csv, plan.printer, plan.charts})
     if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec) {
       err << "vando: cannot make the folder \"" << folder.string() << "\": " << ec.message() << "\n";
       return 1;
@@ -191,6 +191,8 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     const int doneCount = static_cast<int>(selected.size() - todo.size());
     int failedCount = db.FailedStands(runId);
     std::exception_ptr writeError;
+    // Named once the status line is done with, in the stands' order.
+    std::vector<std::string> charts, chartErrors;
     // Stands already projected are committed together, each whole: fewer
     // commits, the same rows in the same order.
     for (std::size_t i = 0; i < todo.size();) {
@@ -213,12 +215,16 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       }
       for (StandRows& r : group) {
         if (!r.ok) ++failedCount;
+        charts.insert(charts.end(), r.charts.begin(), r.charts.end());
+        chartErrors.insert(chartErrors.end(), r.chartErrors.begin(), r.chartErrors.end());
         queue.Written(std::move(r));
       }
       line.Update(doneCount + static_cast<int>(i), failedCount);
     }
     for (std::thread& t : workers) t.join();
     line.Finish();
+    for (const std::string& c : charts) out << c << "\n";
+    for (const std::string& e : chartErrors) err << "vando: " << e << "\n";
     if (writeError) std::rethrow_exception(writeError);
     db.FinishRun(runId);
     total = static_cast<int>(selected.size());
@@ -226,6 +232,8 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     out << total << (total == 1 ? " stand, " : " stands, ") << failed << " failed"
         << (resumed ? " (resumed, " + std::to_string(done.size()) + " done before)" : "")
         << "; results in " << dbFile << "\n";
+    if (!plan.charts.empty())
+      out << charts.size() << " chart files written in " << plan.charts.string() << "\n";
   } catch (const DatabaseError& e) {
     err << "vando: " << e.what() << "\n";
     return 1;

@@ -12,10 +12,12 @@
 #include <sstream>
 #include <streambuf>
 
+#include "charts/charts.h"
 #include "driver/screens.h"
 #include "econ/econ.h"
 #include "guides/guides.h"
 #include "reports/reports.h"
+#include "plan/stocking_target.h"
 #include "stand/tree_file.h"
 
 namespace vando {
@@ -87,12 +89,16 @@ struct Key {
   std::string text;
   std::string expect;
   std::function<std::string()> check;  // before it is given: empty, or why not
+  // The answer formed when it is asked (from the stand as it is then):
+  // empty, or why it cannot be.
+  std::function<std::string(std::string& text)> fill;
 };
 
 class PlanKeys : public LineSource {
  public:
-  void Add(std::string text, std::string expect, std::function<std::string()> check = nullptr) {
-    keys_.push_back({std::move(text), std::move(expect), std::move(check)});
+  void Add(std::string text, std::string expect, std::function<std::string()> check = nullptr,
+           std::function<std::string(std::string&)> fill = nullptr) {
+    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill)});
   }
   bool Read(Answer, std::string_view shown, std::string& line) override {
     const std::string asked = Trim(shown);
@@ -109,6 +115,10 @@ class PlanKeys : public LineSource {
     if (k.check) {
       failure_ = k.check();
       refused_ = false;
+      if (!failure_.empty()) return false;
+    }
+    if (k.fill) {
+      failure_ = k.fill(k.text);
       if (!failure_.empty()) return false;
     }
     line = k.text;
@@ -263,24 +273,10 @@ class PlanChoices : public StandChoices {
         return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
       return "";
     });
-    auto opt = [](const std::optional<float>& v) { return v ? Typed(*v) : std::string(); };
-    auto species = [&](const char* kind, const std::vector<int>& list) {
-      for (int code : list) keys_.Add(Typed(code), std::string(kind) + " species #");
-      if (list.size() < 6) keys_.Add("", std::string(kind) + " species #");
-    };
     switch (s.letter) {
       case 'B':
       case 'C':
-        if (s.letter == 'C') keys_.Add(Typed(s.cls), "class number");
-        keys_.Add(std::string(1, s.order), "?");
-        species("Reserved", s.reserved);
-        if (s.reserved.empty()) species("Favored", s.favored);
-        keys_.Add(opt(s.basalArea), "not applicable");
-        keys_.Add(opt(s.trees), "not applicable");
-        if (s.letter == 'B') {
-          keys_.Add(opt(s.dbhMin), "no lower limit");
-          keys_.Add(opt(s.dbhMax), "no upper limit");
-        }
+        ThinningKeys(prog, s);
         break;
       case 'D': keys_.Add(Typed(s.treeClass), "tree class to be removed"); break;
       case 'E': keys_.Add(std::string(1, s.wood), "?"); break;
@@ -292,6 +288,44 @@ class PlanChoices : public StandChoices {
       case 'I': keys_.Add(Typed(s.percent / 100.0f), "proportion of the stand"); break;
       case 'M': keys_.Add(Typed(s.status), "status code"); break;
       default: break;
+    }
+  }
+
+  // A thinning's answers after its letter. A stocking level in place of
+  // the basal area is turned into one when the question comes: the same
+  // thinning run on copies of the stand as it is then finds it.
+  void ThinningKeys(Program* prog, const PlanStep& s) {
+    std::vector<std::pair<std::string, std::string>> answers;  // text, what it answers
+    auto opt = [](const std::optional<float>& v) { return v ? Typed(*v) : std::string(); };
+    auto species = [&](const char* kind, const std::vector<int>& list) {
+      for (int code : list) answers.push_back({Typed(code), std::string(kind) + " species #"});
+      if (list.size() < 6) answers.push_back({"", std::string(kind) + " species #"});
+    };
+    if (s.letter == 'C') answers.push_back({Typed(s.cls), "class number"});
+    answers.push_back({std::string(1, s.order), "?"});
+    species("Reserved", s.reserved);
+    if (s.reserved.empty()) species("Favored", s.favored);
+    const std::size_t ba = answers.size();
+    answers.push_back({opt(s.basalArea), "not applicable"});
+    answers.push_back({opt(s.trees), "not applicable"});
+    if (s.letter == 'B') {
+      answers.push_back({opt(s.dbhMin), "no lower limit"});
+      answers.push_back({opt(s.dbhMax), "no upper limit"});
+    }
+    std::vector<std::string> typed{std::string(1, s.letter)};
+    for (const auto& a : answers) typed.push_back(a.first);
+    const StockingLevel level{s.stocking.value_or(0), s.toBLine};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      if (i != ba || !(s.stocking || s.toBLine)) {
+        keys_.Add(answers[i].first, answers[i].second);
+        continue;
+      }
+      keys_.Add("", answers[i].second, nullptr, [prog, typed, ba, level](std::string& text) {
+        std::string why;
+        const std::optional<float> target = StockingTarget(*prog, typed, ba + 1, level, why);
+        if (target) text = TypedBasalArea(*target);
+        return why;
+      });
     }
   }
 
@@ -422,6 +456,7 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   std::string econDefaults = plan.econDefaults;
   p->econDefaults = &econDefaults;
   p->marks.graphicsAsked = true;  // stocking guides are not drawn
+  p->guideChoice = plan.guide;
   Collector rows(out);
   p->csv = true;
   p->tables = &rows;
@@ -432,7 +467,19 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     // As the dialogue does when the user runs again.
     con.ClearScreen();
     ShowProjectionSummary(*p);
-    if (!plan.charts.empty()) Charts(*p, keys, plan.charts / stand.key);
+    if (!plan.charts.empty()) {
+      const std::filesystem::path folder = plan.charts / stand.key;
+      Charts(*p, keys, folder);
+      const std::string written = " Chart written: ";
+      // Named after the stand's key: every stand of a plan has its own.
+      const std::string name = std::filesystem::path(stand.key).stem().string();
+      for (const std::string& line : WriteStandCharts(*p, folder, name))
+        if (line.rfind(written, 0) == 0) {
+          out.charts.push_back("Chart written: " + (folder / line.substr(written.size())).string());
+        } else {
+          out.chartErrors.push_back(line.substr(1));
+        }
+    }
     out.ok = true;
   } catch (const ProgramExit&) {
     con.Flush();

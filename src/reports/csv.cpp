@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "econ/econ.h"
+#include "stocking/stocking.h"
 #include "text/format.h"
 
 namespace vando {
@@ -42,6 +43,17 @@ std::string ClassLabel(const StandState& st, int k) {
   return Trimmed(F(lower, 8, 1)) + "-" + Trimmed(F(st.classLimit.at(k - 1) - 0.1f, 8, 1));
 }
 
+// The stand's place on its stocking guide; empty fields where it has none.
+CsvRow StockingFields(const StockingFigures& f) {
+  if (!f.defined) return {"", "", "", "", ""};
+  return {Guide(f.guide).name, Shortest(f.percent), Shortest(f.bBA), Shortest(f.bTPA),
+          Shortest(f.SDI)};
+}
+
+CsvRow StockingHeader() {
+  return {"guide", "stocking_pct", "b_line_ba_sqft", "b_line_tpa", "sdi"};
+}
+
 CsvRow Figures(const TallyFigures& f) {
   return {Shortest(f.liveTPA), Shortest(f.liveBA),  Shortest(f.liveDBH),
           Shortest(QMD(f.liveTPA, f.liveBA)), Shortest(f.liveCAI), Shortest(f.cutTPA),
@@ -49,10 +61,11 @@ CsvRow Figures(const TallyFigures& f) {
 }
 
 CsvRow ConditionsHeader() {
-  return Joined(KeyHeader(), {"group", "group_name", "class", "class_dbh", "live_tpa",
-                              "live_ba_sqft", "mean_dbh_in", "qmd_in", "cai_in_per_year",
-                              "cut_tpa", "cut_ba_sqft", "mort_tpa", "mort_ba_sqft",
-                              "site_index"});
+  return Joined(Joined(KeyHeader(), {"group", "group_name", "class", "class_dbh", "live_tpa",
+                                     "live_ba_sqft", "mean_dbh_in", "qmd_in", "cai_in_per_year",
+                                     "cut_tpa", "cut_ba_sqft", "mort_tpa", "mort_ba_sqft",
+                                     "site_index"}),
+                StockingHeader());
 }
 
 void ConditionsCsv(Program& p, std::string_view title) {
@@ -61,11 +74,12 @@ void ConditionsCsv(Program& p, std::string_view title) {
   const CsvRow key = Key(p, title);
   std::vector<CsvRow> rows;
   auto add = [&](std::string group, std::string name, std::string cls, std::string label,
-                 const TallyFigures& f, std::string site) {
+                 const TallyFigures& f, std::string site,
+                 const StockingFigures& stocking = StockingFigures()) {
     CsvRow r = Joined(key, {group, name, cls, label});
     r = Joined(r, Figures(f));
     r.push_back(site);
-    rows.push_back(r);
+    rows.push_back(Joined(r, StockingFields(stocking)));
   };
   for (int g = 1; g <= kGroups; ++g) {
     const TallyFigures& tot = T.group.at(g - 1);
@@ -80,7 +94,7 @@ void ConditionsCsv(Program& p, std::string_view title) {
   if (st.NCLASS > 1)
     for (int k = 1; k <= st.NCLASS; ++k)
       add("ALL", "ALL SPECIES", std::to_string(k), ClassLabel(st, k), T.cls.at(k - 1), "");
-  add("ALL", "STAND TOTALS", "ALL", "ALL", T.stand, "");
+  add("ALL", "STAND TOTALS", "ALL", "ALL", T.stand, "", StandStocking(p));
   AppendCsv(p, "CONDITIONS.CSV", ConditionsHeader(), rows);
 }
 
@@ -114,19 +128,21 @@ void VolumesCsv(Program& p, std::string_view title) {
 }
 
 CsvRow SummaryHeader() {
-  return {"property", "stand", "year", "age", "cycle", "status", "live_tpa", "died_tpa",
-          "ba_sqft", "mean_dbh_in", "qmd_in", "saw_cuft", "saw_bdft", "pulp_cuft",
-          "pulp_cords", "residue_cuft", "residue_tons"};
+  return Joined({"property", "stand", "year", "age", "cycle", "status", "live_tpa", "died_tpa",
+                 "ba_sqft", "mean_dbh_in", "qmd_in", "saw_cuft", "saw_bdft", "pulp_cuft",
+                 "pulp_cords", "residue_cuft", "residue_tons"},
+                StockingHeader());
 }
 
 CsvRow SummaryRowFields(const Program& p, const SummaryRow& s, int cycle, const char* status) {
   const auto& v = s.v;
-  return {Trimmed(p.hdr.property), Trimmed(p.hdr.stand), std::to_string(s.year),
-          std::to_string(s.age),   std::to_string(cycle), status,
-          Shortest(v[0]),          Shortest(v[3]),        Shortest(v[2]),
-          Shortest(v[1]),          Shortest(QMD(v[0], v[2])), Shortest(v[4]),
-          Shortest(v[5]),          Shortest(v[6]),        Shortest(v[7]),
-          Shortest(v[9]),          Shortest(v[8])};
+  return Joined({Trimmed(p.hdr.property), Trimmed(p.hdr.stand), std::to_string(s.year),
+                 std::to_string(s.age),   std::to_string(cycle), status,
+                 Shortest(v[0]),          Shortest(v[3]),        Shortest(v[2]),
+                 Shortest(v[1]),          Shortest(QMD(v[0], v[2])), Shortest(v[4]),
+                 Shortest(v[5]),          Shortest(v[6]),        Shortest(v[7]),
+                 Shortest(v[9]),          Shortest(v[8])},
+                StockingFields(s.stocking));
 }
 
 // --- The economics tables ---------------------------------------------------

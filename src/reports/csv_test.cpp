@@ -132,6 +132,33 @@ TEST(Csv, ConditionsRowsCarryEveryCellAndTotal) {
   EXPECT_FALSE(rows.count("3/1"));  // red maple has no trees
 }
 
+// 300 trees of 6 in in group 2 (shortleaf pine on the guides): BA 58.9032,
+// s = 0.005454 x 36 = 0.196344, just past the 6-inch points' slopes. By
+// hand, A-line from (525, 103) to (415, 111): t = (103 - 0.196344 x 525) /
+// (0.196344 x -110 - 8) = 0.0027232, BA 103.02179, 57.17548 %; B-line from
+// (397, 78) to (311, 83): t = -0.0023500, (397.2021, 77.98825); SDI 300 x
+// 0.6^1.605 = 132.1460. Only the stand totals row carries them.
+TEST(Csv, StockingColumnsOnTheStandTotalsAndSummaryRows) {
+  ScratchFolder scratch;
+  testing::Rig rig;
+  rig.p.csv = true;
+  rig.Add(1, 802, 6, 300, kLive, 20);
+  StandReport(rig.p, "INITIAL CONDITIONS       ");
+  AppendCycleRow(rig.p);
+  CsvProjectionSummary(rig.p);
+  auto conditions = ReadRows("CONDITIONS.CSV");
+  auto summary = ReadRows("SUMMARY.CSV", "cycle", "status");
+  for (const auto* r : {&conditions.at("ALL/ALL"), &summary.at("0/BEFORE")}) {
+    EXPECT_EQ(r->at("guide"), "SHORTLEAF PINE");
+    EXPECT_NEAR(Num(*r, "stocking_pct"), 57.17548f, 1e-3);
+    EXPECT_NEAR(Num(*r, "b_line_ba_sqft"), 77.98825f, 1e-3);
+    EXPECT_NEAR(Num(*r, "b_line_tpa"), 397.2021f, 2e-3);
+    EXPECT_NEAR(Num(*r, "sdi"), 132.1460f, 1e-3);
+  }
+  for (const char* column : {"guide", "stocking_pct", "b_line_ba_sqft", "b_line_tpa", "sdi"})
+    EXPECT_EQ(conditions.at("2/1").at(column), "") << column;
+}
+
 // Class limits of 100 and more, which the screen's four columns show as
 // asterisks, and float noise: the file holds each label and figure as the
 // number it is. (Labels were once "0.0-****" and "****+", and a mean DBH of
@@ -157,7 +184,8 @@ TEST(Csv, LargeClassLimitsAndFloatNoiseAreWrittenAsNumbers) {
   EXPECT_EQ(rows.at("1/2").at("live_ba_sqft"), "340.875");
   // 2000^2 x 0.5 x 0.005454 = 10908.
   EXPECT_EQ(rows.at("1/3").at("live_ba_sqft"), "10908");
-  const std::set<std::string> words = {"property", "stand", "report", "group", "group_name", "class"};
+  const std::set<std::string> words = {"property", "stand",  "report", "group",
+                                       "group_name", "class", "guide"};
   for (const auto& [key, row] : rows)
     for (const auto& [name, value] : row)
       if (!words.count(name) && value != "ALL") {

@@ -4,6 +4,7 @@
 
 #include "reports/csv.h"
 #include "reports/reports.h"
+#include "stocking/stocking.h"
 #include "text/format.h"
 
 namespace vando {
@@ -26,6 +27,7 @@ SummaryRow RowFromTally(const Program& p) {
          T.stand.mortTPA,    T.standVol.sawCuft, T.standVol.sawBdft,
          T.standVol.pulpCuft, T.standVol.pulpCuft / kCuftPerCord,
          T.standVol.resTons, T.standVol.resCuft};
+  r.stocking = StandStocking(p);
   return r;
 }
 
@@ -126,6 +128,7 @@ void AppendHarvestRows(Program& p) {
   const SummaryRow& before = s.row[s.count - 1];
   for (int k : {0, 2, 4, 5, 6, 7, 8, 9}) cut.v[k] = before.v[k] - after.v[k];
   cut.v[1] = cut.v[3] = 0;  // no mean DBH or mortality of a harvest
+  cut.stocking = StockingFigures();
   s.row[s.count++] = cut;
   s.row[s.count++] = after;
   s.mark[c] = 1;

@@ -100,11 +100,22 @@ struct ManagementLog {
   int thisYearOf = 0;    // calendar year
 };
 
+// A stand's place on its stocking guide (figured in stocking/stocking.h).
+struct StockingFigures {
+  bool defined = false;  // false without standing trees, and for a harvest
+  int guide = 0;         // 1 oak, 2 shortleaf pine
+  float percent = 0;     // 100 x BA / the A-line's BA on the stand's QMD ray
+  float bBA = 0;         // sq ft per acre, the B-line on that ray
+  float bTPA = 0;        // trees per acre, the B-line on that ray
+  float SDI = 0;         // Reineke's stand density index, summation form
+};
+
 struct SummaryRow {
   int year = 0;
   int age = 0;
   std::array<float, 10> v{};  // live tpa, dbh, ba, died, saw cuft, saw bdft,
                               // pulp cuft, pulp cords, residue tons, residue cuft
+  StockingFigures stocking;   // of the standing trees; not of a harvest
 };
 
 struct ProjectionSummary {
@@ -303,6 +314,8 @@ struct Program {
   int speciesLine = 0;        // lines of the species file consumed so far
   bool csv = false;           // --csv: reports also go to the spreadsheet files
   TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
+  bool charts = false;          // --charts: stocking and yield charts at the end of each stand
+  int guideChoice = 0;          // stocking figures' guide: 0 the larger share, 1 oak, 2 pine
   // When set, the ECON.DEF line is read from and written to this string, not
   // the file: a plan's stands each keep their own, as one dialogue would.
   std::string* econDefaults = nullptr;

@@ -1,0 +1,129 @@
+#include "plan/stocking_target.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "manage/manage.h"
+#include "stocking/stocking.h"
+
+namespace vando {
+namespace {
+
+// The stand as the thinning sees it, in a program of its own; the log
+// starts empty so that the copy's entry always has room.
+std::unique_ptr<Program> Copy(const Program& p, Console& con) {
+  auto c = std::make_unique<Program>(con);
+  c->sp = p.sp;
+  c->opt = p.opt;
+  c->dev = p.dev;
+  c->marks = p.marks;
+  c->marks.graphicsAsked = true;
+  c->hdr = p.hdr;
+  c->trees = p.trees;
+  c->st = p.st;
+  c->st.log = ManagementLog();
+  c->guideChoice = p.guideChoice;
+  return c;
+}
+
+// Residual basal area less the level's on its ray after thinning to `ba`;
+// false when the copy's dialogue did not take the answers.
+bool Gap(const Program& p, std::vector<std::string> answers, std::size_t baAnswer, float ba,
+         const StockingLevel& level, float& gap, float& residual) {
+  answers.at(baAnswer) = TypedBasalArea(ba);
+  std::string keys;
+  for (const std::string& a : answers) keys += a + "\n";
+  std::istringstream in(keys);
+  std::ostringstream out;
+  Console con(in, out, false);
+  con.SetKeyboardIsFile(true);
+  con.SetPausesWait(false);
+  auto c = Copy(p, con);
+  try {
+    ManagementMenu(*c);
+  } catch (const ProgramExit&) {
+    return false;
+  }
+  float levelBA = 0;
+  if (!LevelOfStand(*c, level, levelBA, residual)) {
+    gap = -1;  // nothing left standing lies below any level
+    residual = 0;
+    return true;
+  }
+  gap = residual - levelBA;
+  return true;
+}
+
+}  // namespace
+
+bool LevelOfStand(const Program& p, const StockingLevel& level, float& levelBA, float& BA) {
+  float tpa = 0;
+  BA = 0;
+  for (int i = 1; i <= p.trees.NUMTRS; ++i) {
+    const TreeRecord& r = p.trees.at(i);
+    if (!Standing(r)) continue;
+    tpa += r.TPA;
+    BA += r.BA;
+  }
+  const float qmd = QuadraticMeanDiameter(tpa, BA);
+  if (qmd <= 0) return false;
+  const StockingGuide& g = Guide(StandGuide(p));
+  levelBA = level.bLine ? LineOnRay(g, false, qmd).BA : level.percent / 100 * LineOnRay(g, true, qmd).BA;
+  return true;
+}
+
+std::string TypedBasalArea(float ba) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::round(ba * 1000) / 1000,
+                               std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
+}
+
+std::optional<float> StockingTarget(const Program& p, const std::vector<std::string>& answers,
+                                    std::size_t baAnswer, const StockingLevel& level,
+                                    std::string& why) {
+  float hi = 0;
+  for (int i = 1; i <= p.trees.NUMTRS; ++i)
+    if (Standing(p.trees.at(i))) hi += p.trees.at(i).BA;
+  float gap = 0, residual = 0;
+  if (!Gap(p, answers, baAnswer, hi, level, gap, residual)) {
+    why = "the thinning's answers were not taken";
+    return std::nullopt;
+  }
+  // Already at or below the level: the thinning leaves the stand as it is.
+  if (gap <= 0.1f) return hi;
+  float lo = 0;
+  if (!Gap(p, answers, baAnswer, lo, level, gap, residual)) {
+    why = "the thinning's answers were not taken";
+    return std::nullopt;
+  }
+  if (gap > 0.1f) {
+    why = "the most this thinning can cut leaves " + TypedBasalArea(residual) +
+          " sq ft, above the stocking level";
+    return std::nullopt;
+  }
+  // Thinning to a lower basal area lowers the residual stand's stocking:
+  // halve the interval where the gap changes sign. Whole records cut near
+  // the target make the residual jump by a little, so the closest answer
+  // seen is kept.
+  float best = lo, bestGap = gap;
+  for (int i = 0; i < 60 && hi - lo > 0.0005f; ++i) {
+    const float mid = std::round((lo + hi) / 2 * 1000) / 1000;
+    if (!Gap(p, answers, baAnswer, mid, level, gap, residual)) break;
+    if (std::fabs(gap) < std::fabs(bestGap)) best = mid, bestGap = gap;
+    if (std::fabs(gap) <= 0.05f) break;
+    (gap > 0 ? hi : lo) = mid;
+  }
+  if (std::fabs(bestGap) <= 0.1f) return best;
+  why = "no residual basal area leaves the stand within 0.1 sq ft of the stocking level (the "
+        "closest, " + TypedBasalArea(best) + " sq ft, misses it by " +
+        TypedBasalArea(std::fabs(bestGap)) + ")";
+  // A record is cut in part by splitting it: a full list can only cut whole records.
+  if (p.trees.NUMTRS >= kMaxTrees)
+    why += "; the tree list holds " + std::to_string(kMaxTrees) + " records, so only whole records are cut";
+  return std::nullopt;
+}
+
+}  // namespace vando

@@ -1,0 +1,35 @@
+// A plan's thinning to a stocking level: the residual basal area that leaves
+// the stand at a percent of the A-line (or on the B-line) on the ray of its
+// own residual quadratic mean diameter, found by running the same thinning
+// on copies of the stand.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stand/records.h"
+
+namespace vando {
+
+struct StockingLevel {
+  float percent = 0;   // of the A-line, when not the B-line
+  bool bLine = false;  // the B-line on the residual ray
+};
+
+// `answers` are the management menu's answers of the thinning (its letter
+// first); answers[baAnswer] is replaced by each candidate basal area. The
+// residual basal area to answer, to 0.1 sq ft of the level, or nothing
+// (and `why`) when no thinning reaches it.
+std::optional<float> StockingTarget(const Program& p, const std::vector<std::string>& answers,
+                                    std::size_t baAnswer, const StockingLevel& level,
+                                    std::string& why);
+
+// The level's basal area on the ray of the standing trees of `p`, and their
+// basal area; false without standing trees.
+bool LevelOfStand(const Program& p, const StockingLevel& level, float& levelBA, float& BA);
+
+// A basal area as the answer is typed: three decimals at most.
+std::string TypedBasalArea(float ba);
+
+}  // namespace vando

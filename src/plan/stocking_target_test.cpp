@@ -1,0 +1,215 @@
+#include "plan/stocking_target.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "plan/plan.h"
+#include "plan/stand_job.h"
+#include "stocking/stocking.h"
+
+namespace vando {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlanFolder {
+  fs::path dir = fs::temp_directory_path() / ("vando-stocking-plan-" + std::to_string(getpid()));
+  PlanFolder() {
+    fs::create_directories(dir);
+    for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"})
+      fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data" / f, dir / f);
+  }
+  ~PlanFolder() { fs::remove_all(dir); }
+};
+
+const std::string kHead = "stands = [\"OAKHICK.DAT\"]\n[options]\nC = 2\nH = 1\nI = 2\n";
+
+using Row = std::map<std::string, std::string>;
+
+// The rows of one table of a stand's results, by column name.
+std::vector<Row> Rows(const StandRows& out, const std::string& file) {
+  CsvRow header;
+  for (const CsvTable& t : CsvTables())
+    if (t.file == file) header = t.header;
+  std::vector<Row> rows;
+  for (const StandRows::Table& t : out.tables) {
+    if (t.file != file) continue;
+    for (const CsvRow& r : t.rows) {
+      Row named;
+      for (std::size_t i = 0; i < r.size() && i < header.size(); ++i) named[header[i]] = r[i];
+      rows.push_back(named);
+    }
+  }
+  return rows;
+}
+
+float Num(const Row& r, const char* column) { return std::stof(r.at(column)); }
+
+// The stand after the cut of cycle 1 lies at the level on the ray of its
+// own diameter: its basal area is the level's to 0.1 sq ft. The A-line's
+// basal area there is figured from the row's own percent stocking.
+TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
+  struct Case {
+    const char* step;
+    float percent;  // of the A-line; 0 for the B-line
+    bool raisesQMD;
+    bool logsStandBA;  // a class thinning logs the class's basal area
+  } cases[] = {
+      {"action = \"thin\"\norder = \"below\"\nstocking = \"B-line\"\n", 0, true, true},
+      {"action = \"thin\"\norder = \"above\"\nstocking = 80\n", 80, false, true},
+      {"action = \"thin_by_class\"\nclass = 3\norder = \"list\"\nstocking = 95\n", 95, false, false},
+  };
+  for (const Case& c : cases) {
+    PlanFolder folder;
+    Plan plan;
+    SpeciesTable sp;
+    Devices dev;
+    const std::string text = kHead + "[[management]]\ncycle = 1\n" + c.step;
+    const auto error = ParsePlan(text, folder.dir / "plan.toml", plan, sp, dev, "");
+    ASSERT_FALSE(error) << error->What();
+    const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
+    ASSERT_TRUE(out.ok) << c.step << out.message;
+    Row before, after;
+    for (const Row& r : Rows(out, "SUMMARY.CSV")) {
+      if (r.at("cycle") != "1") continue;
+      if (r.at("status") == "BEFORE") before = r;
+      if (r.at("status") == "AFTER") after = r;
+    }
+    ASSERT_TRUE(after.count("ba_sqft")) << c.step;
+    const float ba = Num(after, "ba_sqft");
+    const float aLine = ba * 100 / Num(after, "stocking_pct");
+    const float level = c.percent > 0 ? c.percent / 100 * aLine : Num(after, "b_line_ba_sqft");
+    EXPECT_NEAR(ba, level, 0.1f) << c.step;
+    EXPECT_LT(ba, Num(before, "ba_sqft") - 5) << c.step;  // something was cut
+    if (c.raisesQMD) {
+      EXPECT_GT(Num(after, "qmd_in"), Num(before, "qmd_in")) << c.step;
+    }
+    // The log names the basal area reached.
+    ASSERT_FALSE(out.log.empty());
+    if (!c.logsStandBA) continue;
+    const std::string reached = std::to_string(static_cast<int>(std::lround(ba)));
+    EXPECT_NE(out.log[0].description.find(" " + reached + " "), std::string::npos)
+        << out.log[0].description;
+  }
+}
+
+// Records of one diameter, 6 in, each of 0.6 sq ft: the residual's QMD is
+// 6 in whatever is cut, so the B-line's basal area on its ray is fixed. By
+// hand, oak B-line from (367, 50) to (280, 55), s = 0.005454 x 36 =
+// 0.196344: t = (50 - 0.196344 x 367) / (0.196344 x -87 - 5) = 0.998927,
+// 54.9946 sq ft. A full list (200 records, 120 sq ft) cannot split a record,
+// so the residual is a multiple of 0.6: 54.6 or 55.2, both more than 0.1
+// away, and the search says so. With a free slot a record is cut in part
+// and the level is met.
+TEST(PlanStocking, AFullTreeListMissesALevelBetweenWholeRecords) {
+  for (int records : {200, 199}) {
+    std::istringstream in;
+    std::ostringstream screen;
+    Console con(in, screen, false);
+    Program p(con);
+    p.marks.graphicsAsked = true;
+    p.st.year = 2030;
+    const float tpa = 0.6f / (kBAFactor * 36);
+    for (int i = 0; i < records; ++i) {
+      TreeRecord& r = p.trees.row.at(p.trees.NUMTRS++);
+      r.SEQ = i + 1, r.GRP = 20, r.KELD = 802, r.STAT = kLive, r.CLAS = 20;
+      r.DBH = 6, r.TPA = tpa, r.BA = 36 * tpa * kBAFactor;
+      p.st.BATOT += r.BA;
+      p.st.totalTPA += r.TPA;
+    }
+    const std::vector<std::string> answers = {"B", "B", "", "", "", "", "", ""};
+    std::string why;
+    const std::optional<float> ba = StockingTarget(p, answers, 4, {0, true}, why);
+    if (records == kMaxTrees) {
+      EXPECT_FALSE(ba);
+      EXPECT_NE(why.find("within 0.1 sq ft of the stocking level (the closest, "), std::string::npos) << why;
+      EXPECT_NE(why.find("only whole records are cut"), std::string::npos) << why;
+    } else {
+      ASSERT_TRUE(ba) << why;
+      EXPECT_NEAR(*ba, 54.9946f, 0.1f);
+    }
+  }
+}
+
+// OAKHICK stands at about 104 % in 2034: a level of 150 % leaves it as it is.
+TEST(PlanStocking, AStandBelowTheLevelIsNotCut) {
+  PlanFolder folder;
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  ASSERT_FALSE(ParsePlan(kHead + "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 150\n",
+                         folder.dir / "plan.toml", plan, sp, dev, ""));
+  const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
+  ASSERT_TRUE(out.ok) << out.message;
+  for (const Row& r : Rows(out, "SUMMARY.CSV")) EXPECT_NE(r.at("status"), "CUT");
+}
+
+TEST(PlanStocking, LevelsAndGuidesOutsideTheirRulesAreRefused) {
+  struct Case {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 60\nbasal_area = 70\n",
+       "stocking or basal_area, not both"},
+      {"[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = \"C-line\"\n",
+       "\"B-line\""},
+      {"[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 0\n", "above 0"},
+      {"[[management]]\ncycle = 1\naction = \"row_thin\"\npercent = 20\nstocking = 60\n",
+       "stocking is no answer of row_thin"},
+  };
+  for (const Case& c : cases) {
+    PlanFolder folder;
+    Plan plan;
+    SpeciesTable sp;
+    Devices dev;
+    const auto error = ParsePlan(kHead + c.text, folder.dir / "plan.toml", plan, sp, dev, "");
+    ASSERT_TRUE(error) << c.text;
+    EXPECT_NE(error->What().find(c.says), std::string::npos) << error->What();
+  }
+  PlanFolder folder;
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  const auto bad = ParsePlan("guide = \"spruce\"\n" + kHead, folder.dir / "plan.toml", plan, sp, dev, "");
+  ASSERT_TRUE(bad);
+  EXPECT_NE(bad->What().find("\"oak\" or \"shortleaf pine\""), std::string::npos) << bad->What();
+  // A guide the plan names reads every row on it.
+  ASSERT_FALSE(ParsePlan("guide = \"shortleaf pine\"\n" + kHead, folder.dir / "plan.toml", plan, sp, dev, ""));
+  const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
+  ASSERT_TRUE(out.ok) << out.message;
+  for (const Row& r : Rows(out, "SUMMARY.CSV")) EXPECT_EQ(r.at("guide"), "SHORTLEAF PINE");
+}
+
+// [output] charts: both charts of every stand in that folder, named after
+// the stand's key (the stand inside is OAKHICK), and named in the stand's
+// results for the run's closing line.
+TEST(PlanStocking, OutputChartsWritesBothChartsOfTheStand) {
+  PlanFolder folder;
+  fs::copy_file(folder.dir / "OAKHICK.DAT", folder.dir / "NORTH-40.DAT");
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  const std::string text = "stands = [\"NORTH-40.DAT\"]\n[options]\nC = 2\n[output]\ncharts = \"charts\"\n";
+  ASSERT_FALSE(ParsePlan(text, folder.dir / "plan.toml", plan, sp, dev, ""));
+  const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
+  ASSERT_TRUE(out.ok) << out.message;
+  std::vector<std::string> named;
+  for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-stocking.png",
+                        "NORTH-40-2044-yield.svg", "NORTH-40-2044-yield.png"})
+    named.push_back("Chart written: " + (folder.dir / "charts" / "NORTH-40.DAT" / f).string());
+  EXPECT_EQ(out.charts, named);
+  EXPECT_TRUE(out.chartErrors.empty());
+  for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-yield.png"})
+    EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / "NORTH-40.DAT" / f)) << f;
+  // Beside the two stocking guides as letter K draws them.
+  EXPECT_TRUE(fs::is_regular_file(folder.dir / "charts" / "NORTH-40.DAT" / "oak-guide-2044.png"));
+}
+
+}  // namespace
+}  // namespace vando
