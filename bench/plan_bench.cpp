@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -95,6 +98,33 @@ void BM_DialogueTenCycles(benchmark::State& state) {
   }
 }
 
+// The same stands projected by N threads with their rows dropped: what the
+// workers alone scale to, without the one writer that a run commits through.
+void BM_PlanProjectionOnly(benchmark::State& state) {
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  if (auto e = ReadPlan(Workdir() / "issue.toml", plan, sp, dev, "")) {
+    state.SkipWithError(e->What().c_str());
+    return;
+  }
+  const int jobs = static_cast<int>(state.range(0));
+  std::atomic<int> failed{0};
+  for (auto _ : state) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j)
+      workers.emplace_back([&] {
+        for (std::size_t i; (i = next++) < plan.stands.size();)
+          if (!ProjectPlanStand(plan, sp, dev, plan.stands[i]).ok) ++failed;
+      });
+    for (std::thread& w : workers) w.join();
+  }
+  if (failed > 0) state.SkipWithError("a stand failed");
+  state.counters["stands_per_s"] = benchmark::Counter(
+      static_cast<double>(plan.stands.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_PlanRun(benchmark::State& state) {
   const fs::path dir = Workdir();
   RunArgs a;
@@ -118,6 +148,7 @@ void BM_PlanRun(benchmark::State& state) {
 BENCHMARK(BM_PlanStandTenCycles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanStandThinAndEconomics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialogueTenCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanProjectionOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanRun)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
