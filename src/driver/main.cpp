@@ -5,10 +5,12 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "driver/command_line.h"
 #include "driver/line_editor.h"
 #include "driver/screens.h"
+#include "plan/merge.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ int InitFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "merge")
+    return vando::MergeCommand({argv + 2, argv + argc}, std::cout, std::cerr);
   vando::CommandLine cl;
   const int done = vando::ParseCommandLine(argc, argv, cl, std::cout, std::cerr);
   if (done >= 0) return done;
