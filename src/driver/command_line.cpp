@@ -15,6 +15,7 @@ constexpr std::string_view kVersion = "VANDO 1.0";
 
 constexpr std::string_view kUsage =
     "Usage: vando [--csv] | --init | --help | --version\n"
+    "       vando merge OUT.sqlite IN.sqlite...\n"
     "Projects a forest stand interactively in the current folder, which holds\n"
     "the species table ROVOZED.DAT, RUNOPT.DEF, ECON.DEF and the tree lists.\n"
     "\n"
@@ -26,6 +27,8 @@ constexpr std::string_view kUsage =
     "             that exists is replaced) and stop\n"
     "  --help     show this text and stop\n"
     "  --version  show the version and stop\n"
+    "  merge      make the shard databases of one plan's run into one\n"
+    "             (vando merge --help says more)\n"
     "\n"
     "Exit status: 0 normal end, 1 a file could not be read or the keyboard\n"
     "input ended, 2 a flag that is not known.\n";
