@@ -15,6 +15,7 @@ constexpr std::string_view kVersion = "VANDO 1.0";
 
 constexpr std::string_view kUsage =
     "Usage: vando [--csv] | --init | --help | --version\n"
+    "       vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]\n"
     "       vando merge OUT.sqlite IN.sqlite...\n"
     "Projects a forest stand interactively in the current folder, which holds\n"
     "the species table ROVOZED.DAT, RUNOPT.DEF, ECON.DEF and the tree lists.\n"
@@ -27,13 +28,23 @@ constexpr std::string_view kUsage =
     "             that exists is replaced) and stop\n"
     "  --help     show this text and stop\n"
     "  --version  show the version and stop\n"
-    "  merge      make the shard databases of one plan's run into one\n"
-    "             (vando merge --help says more)\n"
+    "\n"
+    "vando run projects every stand a plan names, without the keyboard, into\n"
+    "a SQLite database (results.sqlite beside the plan unless --database):\n"
+    "  --jobs N       stands projected at once (default: the machine's cores)\n"
+    "  --shard K/N    only the stands at places K, K+N, K+2N ... of the sorted\n"
+    "                 stand list (for a cluster)\n"
+    "Running the same plan into the same database again resumes it.\n"
+    "vando merge makes the shard databases of one run into the database one\n"
+    "run of the whole plan writes (vando merge --help says more).\n"
     "\n"
     "Exit status: 0 normal end, 1 a file could not be read or the keyboard\n"
-    "input ended, 2 a flag that is not known.\n";
+    "input ended (vando run: a stand failed), 2 a flag that is not known\n"
+    "(vando run: the plan is wrong).\n";
 
 }  // namespace
+
+std::string_view ProgramVersion() { return kVersion; }
 
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::ostream& out,
                      std::ostream& err) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vando {
 
@@ -12,6 +13,9 @@ struct CommandLine {
   bool csv = false;   // reports also go to the spreadsheet files
   bool init = false;  // seed the working folder and stop
 };
+
+// "VANDO 1.0".
+std::string_view ProgramVersion();
 
 // Exit statuses of the program.
 constexpr int kExitNormal = 0, kExitFatal = 1, kExitUsage = 2;

@@ -11,15 +11,22 @@
 #include "driver/line_editor.h"
 #include "driver/screens.h"
 #include "plan/merge.h"
+#include "plan/run.h"
 
 namespace {
 
 // The installed program looks for its data beside itself; a program run
 // from its build folder uses the source tree's.
+std::filesystem::path DataDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return vando::FindDataDir(exe, VANDO_BUILD_DATA);
+}
+
 int InitFolder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = vando::FindDataDir(exe, VANDO_BUILD_DATA);
+  const std::filesystem::path data = DataDir();
   if (data.empty()) {
     std::cerr << "vando: the default data (ROVOZED.DAT) is not installed beside "
               << exe.string() << ".\n";
@@ -28,9 +35,18 @@ int InitFolder() {
   return vando::SeedFolder(data, ".", std::cout, std::cerr);
 }
 
+// vando run PLAN.toml ...: the stands of a plan, without the keyboard.
+int RunCommand(int argc, char** argv) {
+  vando::RunArgs args;
+  if (const int done = vando::ParseRunArgs(argc, argv, args, std::cerr); done >= 0) return done;
+  return vando::RunPlan(args, DataDir(), std::cout, std::cerr, isatty(2) != 0,
+                        std::string(vando::ProgramVersion()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2);
   if (argc > 1 && std::string_view(argv[1]) == "merge")
     return vando::MergeCommand({argv + 2, argv + argc}, std::cout, std::cerr);
   vando::CommandLine cl;

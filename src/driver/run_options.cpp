@@ -157,6 +157,15 @@ void ReadRunOptionsFile(Program& p, const std::string& file) {
   }
 }
 
+std::string ClassLimitMessage(float lower, float v) {
+  if (v <= lower) return "DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.";
+  // The open top class starts at 10000.0, and RUNOPT.DEF holds 7 columns.
+  if (!(v < kOpenClass)) return "DBH CLASS LIMITS MUST BE LESS THAN 10000.0.";
+  return "";
+}
+
+float ClassLimitAsHeld(float v) { return LimitAsHeld(v); }
+
 std::string RunOptionMessage(const RunOptions& o, int k, int v) {
   if (Valid(o, k, v)) return "";
   std::string msg = kRules[k].message;
@@ -219,14 +228,8 @@ void DefineUserClasses(Program& p) {
     ReadReal(con, v);
     if (v == -1.0f) break;
     v = LimitAsHeld(v);
-    if (v <= lower) {
-      con.Say(" DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING      ORDER.");
-      con.Say(" PLEASE REENTER THE UPPER LIMIT.");
-      continue;
-    }
-    // The open top class starts at 10000.0, and RUNOPT.DEF holds 7 columns.
-    if (!(v < kOpenClass)) {
-      con.Say(" DBH CLASS LIMITS MUST BE LESS THAN 10000.0.");
+    if (const std::string msg = ClassLimitMessage(lower, v); !msg.empty()) {
+      con.Say(" " + msg);
       con.Say(" PLEASE REENTER THE UPPER LIMIT.");
       continue;
     }

@@ -47,6 +47,10 @@ void ProjectStand(Program& p, StandChoices& c);
 // The run options menu's rules: the menu's message for the value v of
 // option k (0..9, A..J), empty when the value is accepted.
 std::string RunOptionMessage(const RunOptions& o, int k, int v);
+// The menu's refusal of a typed class limit `v` (held to one decimal by
+// ClassLimitAsHeld) above the class that starts at `lower`; empty when accepted.
+std::string ClassLimitMessage(float lower, float v);
+float ClassLimitAsHeld(float v);
 // The classes in use from options I and the user's limits.
 void SetClassesInUse(Program& p);
 // RUNOPT.DEF read and checked as at the start of the menu; a bad file ends

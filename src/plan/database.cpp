@@ -251,6 +251,12 @@ void ResultsDatabase::Commit(std::int64_t runId, const StandRows& s) {
   Exec("COMMIT");
 }
 
+int ResultsDatabase::FailedStands(std::int64_t runId) {
+  Statement q{Prepare("SELECT count(*) FROM stands WHERE run_id = ? AND outcome = 'failed'")};
+  sqlite3_bind_int64(q.s, 1, runId);
+  return sqlite3_step(q.s) == SQLITE_ROW ? sqlite3_column_int(q.s, 0) : 0;
+}
+
 void ResultsDatabase::FinishRun(std::int64_t runId) {
   Statement up{Prepare("UPDATE runs SET finished = ? WHERE run_id = ?")};
   const std::string now = NowUtc();

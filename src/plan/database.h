@@ -98,6 +98,8 @@ class ResultsDatabase {
   // All of one stand's rows and its stands row in one transaction.
   void Commit(std::int64_t runId, const StandRows& s);
   void FinishRun(std::int64_t runId);
+  // Stands of the run recorded as failed.
+  int FailedStands(std::int64_t runId);
 
  private:
   void Exec(const std::string& sql);

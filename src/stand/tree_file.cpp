@@ -373,6 +373,12 @@ void ReadTreeList(Program& p) {
             ".  PROGRAM ENDS.");
     FatalStop(con);
   }
+  ReadOpenedTreeList(p, name, in);
+}
+
+void ReadOpenedTreeList(Program& p, const std::string& name, std::istream& in) {
+  Console& con = p.con;
+  p.hdr.fileName = name;
   con.Line(Dev::Screen, "1 " + Rule('-'));
   con.Say("");
   con.Say(" Tree list file is \"" + A(name, 32) + "\"");

@@ -20,6 +20,8 @@ void CompleteCrown(const SpeciesTable& sp, TreeRecord& r, float basalArea);
 void ReadTreeListStream(Program& p, std::istream& in, bool display);
 // Ask for a file name and read the stand; fatal errors end the run.
 void ReadTreeList(Program& p);
+// The same from a stream opened under `name` (a plan's stand).
+void ReadOpenedTreeList(Program& p, const std::string& name, std::istream& in);
 // Why the list could not be written so that it reads back: no records, or
 // a value past what its field and the reader's bounds hold. Empty when it can.
 std::string UnwritableTreeList(const Program& p);

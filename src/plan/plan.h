@@ -1,0 +1,110 @@
+// A plan: what to do with every stand of an inventory, read from a TOML
+// file, so that `vando run` projects them without the keyboard.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stand/records.h"
+
+namespace vando {
+
+// A plan that cannot be run: its file, the line and the key at fault.
+struct PlanError {
+  std::string file;
+  int line = 0;  // 0 when no line is at fault
+  std::string key;
+  std::string message;
+  // "plan.toml:12: management[1].year: ..." (line and key when known).
+  std::string What() const;
+};
+
+// One management step: a menu action and its answers.
+struct PlanStep {
+  int line = 0;           // in the plan file
+  std::string name;       // "management[2]", for messages
+  int year = 0;           // calendar year, or
+  int cycle = -1;         // the cycle number when given instead
+  char letter = 'Z';      // the management menu's letter
+  char order = 'A';       // A above, B below, C tree-list order
+  std::optional<float> basalArea, trees, dbhMin, dbhMax;  // sq ft, trees, inches
+  int cls = 0;            // diameter class 1..NCLASS
+  std::vector<int> reserved, favored;  // KELD codes
+  int treeClass = 0;      // 20, 30 or 40
+  int species = 0;        // KELD code
+  char wood = 'A';        // remove softwoods A, hardwoods B
+  float percent = 0;      // row thinning, percent of the stand
+  int status = 6;         // marked trees' status code
+};
+
+struct PlanActivity {
+  std::string name;
+  bool cost = true;
+  float addRate = 0;    // percent per year
+  int type = 1;         // 1 single, 2 annual, 3 periodic (the editor's numbers)
+  int year = 0, first = 0, last = 0;
+  float amount = 0;     // base-year dollars per acre
+  std::vector<std::pair<int, float>> occurrences;
+};
+
+struct SpeciesRate {
+  int keld = 0;
+  std::array<std::optional<float>, 3> rate;  // $/MBF, $/cord, $/100 cuft
+};
+
+struct PlanEconomics {
+  bool present = false;
+  std::array<std::optional<float>, 3> stumpage;  // the default rates
+  std::vector<SpeciesRate> speciesRates;
+  std::optional<float> stumpageInflation;
+  std::optional<int> cashFlowTable;
+  std::optional<int> baseYear;
+  std::optional<float> discountRate, generalInflation;
+  std::optional<bool> nominal;
+  std::optional<int> ignoreAfterProjection;
+  std::vector<PlanActivity> activities;
+};
+
+// A stand to project: a tree-list file, or an imported stand's text.
+struct PlanStand {
+  std::string key;         // file name, or the imported stand id
+  std::filesystem::path file;
+  bool imported = false;
+  std::string text;        // the tree list of an imported stand
+};
+
+struct Plan {
+  std::filesystem::path file;  // as given
+  std::filesystem::path folder;
+  std::string text;            // the whole plan file
+  std::vector<PlanStand> stands;  // sorted by key
+  std::filesystem::path speciesTable;
+  std::filesystem::path runOptions;  // RUNOPT.DEF of the plan's folder, empty if none
+  std::string econDefaults;          // the line of ECON.DEF of the plan's folder
+  RunOptions options;                // in force for every stand
+  std::vector<PlanStep> steps;
+  PlanEconomics econ;
+  std::filesystem::path database, csv, printer, charts;  // empty when not asked for
+};
+
+// Reads and checks the plan: its keys, the stands it names, the species
+// table, the run options (RUNOPT.DEF, then the plan's) and every step's
+// answers against them. The species table is read into `sp`, the run
+// options its defaults give into the plan.
+// Set-up files the plan's folder lacks come from `data` (the installed
+// default data).
+std::optional<PlanError> ReadPlan(const std::filesystem::path& file, Plan& plan, SpeciesTable& sp,
+                                  Devices& dev, const std::filesystem::path& data);
+// The same from text (the fuzz target and the tests); stands and files are
+// looked for under `folder`.
+std::optional<PlanError> ParsePlan(const std::string& text, const std::filesystem::path& file,
+                                   Plan& plan, SpeciesTable& sp, Devices& dev,
+                                   const std::filesystem::path& data);
+
+// "A=5 B=10 ... J=0" and the class limits with I = 3.
+std::string OptionsText(const RunOptions& o);
+
+}  // namespace vando

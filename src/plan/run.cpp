@@ -1,0 +1,201 @@
+#include "plan/run.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "plan/database.h"
+#include "plan/progress.h"
+#include "plan/stand_job.h"
+
+namespace vando {
+namespace {
+
+bool WholeArg(const std::string& s, int& v) {
+  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  v = std::stoi(s);
+  return true;
+}
+
+// The copy of the rows in the CSV folder, appended as --csv appends.
+void AppendCsvCopy(const std::filesystem::path& folder, const StandRows& s) {
+  for (const StandRows::Table& t : s.tables) {
+    const std::filesystem::path file = folder / t.file;
+    std::error_code ec;
+    const bool fresh = !std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0;
+    std::string text;
+    auto add = [&text](const CsvRow& r) {
+      for (std::size_t i = 0; i < r.size(); ++i) text += (i ? "," : "") + CsvField(r[i]);
+      text += "\r\n";
+    };
+    if (fresh)
+      for (const CsvTable& c : CsvTables())
+        if (c.file == t.file) add(c.header);
+    for (const CsvRow& r : t.rows) add(r);
+    std::ofstream out(file, std::ios::app | std::ios::binary);
+    out << text;
+  }
+}
+
+// Workers project stands in any order; the writer takes their rows in the
+// order of the list, so the database reads the same for any number of jobs.
+class StandQueue {
+ public:
+  StandQueue(std::size_t n, std::size_t window) : results_(n), window_(window) {}
+
+  // The next stand to project, or false when none is left.
+  bool Take(std::size_t& i) {
+    std::unique_lock lock(m_);
+    room_.wait(lock, [&] { return next_ >= results_.size() || next_ < written_ + window_; });
+    if (next_ >= results_.size()) return false;
+    i = next_++;
+    return true;
+  }
+  void Put(std::size_t i, StandRows rows) {
+    {
+      std::lock_guard lock(m_);
+      results_[i] = std::move(rows);
+    }
+    ready_.notify_all();
+  }
+  StandRows Wait(std::size_t i) {
+    std::unique_lock lock(m_);
+    ready_.wait(lock, [&] { return results_[i].has_value(); });
+    StandRows r = std::move(*results_[i]);
+    results_[i].reset();
+    written_ = i + 1;
+    room_.notify_all();
+    return r;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable ready_, room_;
+  std::vector<std::optional<StandRows>> results_;
+  std::size_t window_;
+  std::size_t next_ = 0, written_ = 0;
+};
+
+}  // namespace
+
+int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& err) {
+  auto usage = [&](const std::string& why) {
+    err << "vando run: " << why << ". Usage: vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]\n";
+    return 2;
+  };
+  for (int i = 0; i < argc; ++i) {
+    const std::string s = argv[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= argc) return false;
+      v = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (s == "--jobs" || s == "-j") {
+      if (!value(v) || !WholeArg(v, a.jobs) || a.jobs < 1) return usage("--jobs needs a number of 1 or more");
+    } else if (s == "--shard") {
+      const std::size_t slash = value(v) ? v.find('/') : std::string::npos;
+      if (slash == std::string::npos || !WholeArg(v.substr(0, slash), a.shard) ||
+          !WholeArg(v.substr(slash + 1), a.shards) || a.shards < 1 || a.shard < 1 || a.shard > a.shards)
+        return usage("--shard needs K/N with 1 <= K <= N");
+    } else if (s == "--database") {
+      if (!value(a.database) || a.database.empty()) return usage("--database needs a file name");
+    } else if (!s.empty() && s[0] == '-') {
+      return usage("unknown option '" + s + "'");
+    } else if (a.plan.empty()) {
+      a.plan = s;
+    } else {
+      return usage("one plan at a time");
+    }
+  }
+  if (a.plan.empty()) return usage("name the plan");
+  return -1;
+}
+
+int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& out,
+            std::ostream& err, bool progress, const std::string& version) {
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  if (auto e = ReadPlan(a.plan, plan, sp, dev, data)) {
+    err << "vando: " << e->What() << "\n";
+    return 2;
+  }
+  std::vector<const PlanStand*> selected;
+  for (std::size_t i = 0; i < plan.stands.size(); ++i)
+    if (InShard(static_cast<int>(i), a.shard, a.shards)) selected.push_back(&plan.stands[i]);
+  std::error_code ec;
+  for (const std::filesystem::path& folder : {plan.csv, plan.printer})
+    if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec) {
+      err << "vando: cannot make the folder \"" << folder.string() << "\": " << ec.message() << "\n";
+      return 1;
+    }
+  const std::string dbFile = a.database.empty() ? plan.database.string() : a.database;
+  int failed = 0, total = 0;
+  try {
+    ResultsDatabase db(dbFile);
+    RunRecord record{plan.text, version, OptionsText(plan.options),
+                     a.shards ? std::to_string(a.shard) + "/" + std::to_string(a.shards) : "",
+                     static_cast<int>(selected.size())};
+    bool resumed = false;
+    const std::int64_t runId = db.BeginRun(record, resumed);
+    const std::set<std::string> done = db.DoneStands(runId);
+    std::vector<const PlanStand*> todo;
+    for (const PlanStand* s : selected)
+      if (!done.count(s->key)) todo.push_back(s);
+    const int jobs = std::max(1, a.jobs ? a.jobs : static_cast<int>(std::thread::hardware_concurrency()));
+    StandQueue queue(todo.size(), static_cast<std::size_t>(jobs) * 4);
+    std::vector<std::thread> workers;
+    for (int j = 0; j < std::min<int>(jobs, static_cast<int>(todo.size())); ++j)
+      workers.emplace_back([&] {
+        std::size_t i;
+        while (queue.Take(i)) {
+          StandRows r;
+          try {
+            r = ProjectPlanStand(plan, sp, dev, *todo[i]);
+          } catch (const std::exception& e) {
+            r = StandRows{};
+            r.key = todo[i]->key;
+            r.sourceFile = todo[i]->file.string();
+            r.message = std::string("internal error: ") + e.what();
+          }
+          queue.Put(i, std::move(r));
+        }
+      });
+    ProgressLine line(err, progress, static_cast<int>(selected.size()));
+    const int doneCount = static_cast<int>(selected.size() - todo.size());
+    int failedCount = db.FailedStands(runId);
+    std::exception_ptr writeError;
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+      StandRows r = queue.Wait(i);
+      if (writeError) continue;
+      try {
+        db.Commit(runId, r);
+        if (!plan.csv.empty()) AppendCsvCopy(plan.csv, r);
+      } catch (...) {
+        writeError = std::current_exception();
+      }
+      if (!r.ok) ++failedCount;
+      line.Update(doneCount + static_cast<int>(i) + 1, failedCount);
+    }
+    for (std::thread& t : workers) t.join();
+    line.Finish();
+    if (writeError) std::rethrow_exception(writeError);
+    db.FinishRun(runId);
+    total = static_cast<int>(selected.size());
+    failed = db.FailedStands(runId);
+    out << total << (total == 1 ? " stand, " : " stands, ") << failed << " failed"
+        << (resumed ? " (resumed, " + std::to_string(done.size()) + " done before)" : "")
+        << "; results in " << dbFile << "\n";
+  } catch (const DatabaseError& e) {
+    err << "vando: " << e.what() << "\n";
+    return 1;
+  }
+  return failed > 0 ? 1 : 0;
+}
+
+}  // namespace vando

@@ -1,0 +1,32 @@
+// `vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]`.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace vando {
+
+struct RunArgs {
+  std::string plan;
+  int jobs = 0;              // 0: the machine's cores
+  int shard = 0, shards = 0;  // K and N of --shard K/N; 0 when not given
+  std::string database;      // overrides the plan's
+};
+
+// The stand at this place of the sorted stand list belongs to shard K of N
+// when its index modulo N is K - 1 (indices from 0): shards of equal size
+// whatever the order of sizes in the list.
+inline bool InShard(int index, int shard, int shards) {
+  return shards == 0 || index % shards == shard - 1;
+}
+
+// Arguments after "run"; -1 to go on, else the exit status (a message on err).
+int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& err);
+// Projects the plan's stands into its database: 0 all ok, 1 a stand failed
+// (or the database could not be written), 2 the plan is wrong. `progress`:
+// the status line is shown on `err`.
+int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& out,
+            std::ostream& err, bool progress, const std::string& version);
+
+}  // namespace vando

@@ -1,0 +1,420 @@
+#include "plan/stand_job.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+
+#include "driver/screens.h"
+#include "econ/econ.h"
+#include "stand/tree_file.h"
+
+namespace vando {
+namespace {
+
+// A step or answer the stand cannot take: the stand fails with this message.
+struct StandFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The screen of a plan's stand: no one reads it, but its last lines say
+// why a stand failed.
+class ScreenTail : public std::streambuf {
+ public:
+  std::string Text() const { return kept_; }
+
+ protected:
+  int overflow(int c) override {
+    if (c != EOF) {
+      const char ch = static_cast<char>(c);
+      Keep(std::string_view(&ch, 1));
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    Keep(std::string_view(s, static_cast<std::size_t>(n)));
+    return n;
+  }
+
+ private:
+  void Keep(std::string_view s) {
+    kept_.append(s);
+    if (kept_.size() > 2 * kKept) kept_.erase(0, kept_.size() - kKept);
+  }
+  static constexpr std::size_t kKept = 4096;
+  std::string kept_;
+};
+
+// The last lines of the screen that say something, one line.
+std::string LastWords(const std::string& screen, int lines) {
+  std::vector<std::string> said;
+  std::istringstream in(screen);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t b = line.find_first_not_of(" \r\f0123456789\x1b[;HJ");
+    if (b == std::string::npos) continue;
+    if (line.find("Stop - Program terminated") != std::string::npos) continue;
+    if (line.find("End of keyboard input") != std::string::npos) continue;
+    said.push_back(line.substr(line.find_first_not_of(' '), line.find_last_not_of(" \r") -
+                                                             line.find_first_not_of(' ') + 1));
+  }
+  std::string out;
+  for (std::size_t i = said.size() > static_cast<std::size_t>(lines) ? said.size() - lines : 0;
+       i < said.size(); ++i)
+    out += (out.empty() ? "" : " ") + said[i];
+  return out;
+}
+
+// One answer, and a part of the question it answers: an answer the
+// dialogue did not ask for (it refused the one before) stops the stand.
+struct Key {
+  std::string text;
+  std::string expect;
+  std::function<std::string()> check;  // before it is given: empty, or why not
+};
+
+class PlanKeys : public LineSource {
+ public:
+  void Add(std::string text, std::string expect, std::function<std::string()> check = nullptr) {
+    keys_.push_back({std::move(text), std::move(expect), std::move(check)});
+  }
+  bool Read(Answer, std::string_view shown, std::string& line) override {
+    const std::string asked = Trim(shown);
+    if (keys_.empty()) {
+      failure_ = "the dialogue asked \"" + asked + "\", which the plan does not answer";
+      return false;
+    }
+    Key k = std::move(keys_.front());
+    keys_.pop_front();
+    if (!k.expect.empty() && shown.find(k.expect) == std::string_view::npos) {
+      failure_ = "the dialogue asked \"" + asked + "\" where the plan answers \"" + Trim(k.expect) + "\"";
+      return false;
+    }
+    if (k.check) {
+      failure_ = k.check();
+      if (!failure_.empty()) return false;
+    }
+    line = k.text;
+    return true;
+  }
+  const std::string& failure() const { return failure_; }
+  // Who the next answers are for, named in a failure.
+  void For(std::string who) { who_ = std::move(who); }
+  std::string Failure() const { return failure_.empty() ? "" : who_ + failure_; }
+
+ private:
+  static std::string Trim(std::string_view s) {
+    const std::size_t b = s.find_first_not_of(" 01");
+    if (b == std::string_view::npos) return "";
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+  }
+  std::deque<Key> keys_;
+  std::string failure_;
+  std::string who_;
+};
+
+// A number as a person would type it; the dialogue reads 10 characters.
+std::string Typed(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  std::string s(buf, r.ptr);
+  if (s.size() > 10) throw StandFailure("the value " + s + " has more digits than the dialogue reads (10 characters)");
+  return s;
+}
+std::string Typed(int v) { return std::to_string(v); }
+
+struct Collector : TableSink {
+  StandRows& out;
+  explicit Collector(StandRows& o) : out(o) {}
+  void Rows(const std::string& file, const CsvRow&, const std::vector<CsvRow>& rows) override {
+    out.tables.push_back({file, rows});
+  }
+};
+
+std::string Trimmed(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+const char* ActionText(char letter, char wood) {
+  switch (letter) {
+    case 'A': return "clearcut";
+    case 'B': return "thin";
+    case 'C': return "thin_by_class";
+    case 'D': return "remove_tree_class";
+    case 'E': return wood == 'B' ? "remove_hardwoods" : "remove_softwoods";
+    case 'F': return "remove_species";
+    case 'G': return "remove_size_class";
+    case 'I': return "row_thin";
+    default: return "remove_marked";
+  }
+}
+
+// The plan's answers to the questions of one stand's projection.
+class PlanChoices : public StandChoices {
+ public:
+  PlanChoices(const Plan& plan, const PlanStand& stand, PlanKeys& keys, StandRows& out)
+      : plan_(plan), stand_(stand), keys_(keys), out_(out) {}
+
+  void ReadStand(Program& p) override {
+    keys_.For("the tree list: ");
+    keys_.Add("N", "");  // "see the tree list?" stands on a line of its own
+    if (stand_.imported) {
+      std::istringstream in(stand_.text);
+      ReadOpenedTreeList(p, stand_.key, in);
+    } else {
+      std::ifstream in(stand_.file, std::ios::binary);
+      if (!in) throw StandFailure("cannot open \"" + stand_.file.string() + "\": " + std::strerror(errno));
+      ReadOpenedTreeList(p, stand_.key, in);
+    }
+    CheckStepYears(p);
+  }
+
+  void OpenEconomics(Program& p) override {
+    keys_.For("economics: ");
+    SettingsKeys(p);
+    keys_.Add("Z", "Z  to continue");
+    EconomicsMenu(p);
+  }
+
+  bool ManageNow(Program& p) override {
+    Attribute(p);
+    bool any = false;
+    for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
+      const PlanStep& s = plan_.steps[i];
+      if (s.cycle >= 0 ? s.cycle != p.st.cycle : s.year != p.st.year) continue;
+      StepKeys(p, s);
+      any = true;
+    }
+    if (!any) return false;
+    keys_.Add("Z", "Action?", [this]() -> std::string {
+      keys_.For("management: ");
+      return "";
+    });
+    logFrom_ = p.st.log.count;
+    logYear_ = p.st.year;
+    return true;
+  }
+
+  bool EconomicsNow(Program& p) override {
+    Attribute(p);
+    if (evaluated_ || !(p.st.cycle >= p.opt.C || p.st.BATOT <= 0)) return false;
+    evaluated_ = true;
+    keys_.For("economics: ");
+    keys_.Add(p.opt.G == 1 ? "L" : "K", "Z  to continue");
+    keys_.Add("Z", "Z  to continue");
+    return true;
+  }
+  bool RedoSequence(Program&) override { return false; }
+  bool Ingrowth(Program& p) override {
+    Attribute(p);
+    return false;
+  }
+  bool ChangeOptions(Program&) override { return false; }
+
+  // Log entries made since the last management are of its year.
+  void Attribute(Program& p) {
+    const ManagementLog& log = p.st.log;
+    for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i)
+      out_.log.push_back({logYear_, i + 1, Trimmed(log.line.at(i))});
+  }
+
+ private:
+  void CheckStepYears(const Program& p) {
+    const int base = p.hdr.year, B = p.opt.B, C = p.opt.C;
+    for (const PlanStep& s : plan_.steps) {
+      if (s.cycle >= 0) continue;
+      const int d = s.year - base;
+      if (d >= 0 && d % B == 0 && d / B <= C) continue;
+      throw StandFailure(s.name + ": year " + std::to_string(s.year) +
+                         " is no cycle year of this stand (" + std::to_string(base) + " and every " +
+                         std::to_string(B) + " years to " + std::to_string(base + B * C) + ")");
+    }
+  }
+
+  void StepKeys(Program& p, const PlanStep& s) {
+    const std::string who = s.name + " (" + ActionText(s.letter, s.wood) + " in " + std::to_string(p.st.year) + "): ";
+    Program* prog = &p;
+    keys_.Add(std::string(1, s.letter), "Action?", [this, prog, who]() -> std::string {
+      keys_.For(who);
+      if (prog->st.BATOT <= 0) return "no live trees are left to cut";
+      if (prog->st.log.count >= kLogLines)
+        return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
+      return "";
+    });
+    auto opt = [](const std::optional<float>& v) { return v ? Typed(*v) : std::string(); };
+    auto species = [&](const char* kind, const std::vector<int>& list) {
+      for (int code : list) keys_.Add(Typed(code), std::string(kind) + " species #");
+      if (list.size() < 6) keys_.Add("", std::string(kind) + " species #");
+    };
+    switch (s.letter) {
+      case 'B':
+      case 'C':
+        if (s.letter == 'C') keys_.Add(Typed(s.cls), "class number");
+        keys_.Add(std::string(1, s.order), "?");
+        species("Reserved", s.reserved);
+        if (s.reserved.empty()) species("Favored", s.favored);
+        keys_.Add(opt(s.basalArea), "not applicable");
+        keys_.Add(opt(s.trees), "not applicable");
+        if (s.letter == 'B') {
+          keys_.Add(opt(s.dbhMin), "no lower limit");
+          keys_.Add(opt(s.dbhMax), "no upper limit");
+        }
+        break;
+      case 'D': keys_.Add(Typed(s.treeClass), "tree class to be removed"); break;
+      case 'E': keys_.Add(std::string(1, s.wood), "?"); break;
+      case 'F': keys_.Add(Typed(s.species), "species to be removed"); break;
+      case 'G':
+        keys_.Add(Typed(*s.dbhMin), "lower diameter limit");
+        keys_.Add(Typed(*s.dbhMax), "upper diameter limit");
+        break;
+      case 'I': keys_.Add(Typed(s.percent / 100.0f), "proportion of the stand"); break;
+      case 'M': keys_.Add(Typed(s.status), "status code"); break;
+      default: break;
+    }
+  }
+
+  void SettingsKeys(const Program& p) {
+    const PlanEconomics& e = plan_.econ;
+    EconSettings defaults;
+    ParseEconDefaults(plan_.econDefaults.substr(0, plan_.econDefaults.find('\n')), defaults);
+    const char letters[3] = {'A', 'B', 'C'};
+    for (int k = 0; k < 3; ++k)
+      if (e.stumpage[k]) {
+        keys_.Add(std::string(1, letters[k]), "Z  to continue");
+        keys_.Add(Typed(*e.stumpage[k]), "default price for");
+      }
+    for (const SpeciesRate& r : e.speciesRates) {
+      keys_.Add("D", "Z  to continue");
+      keys_.Add(Typed(r.keld), "KELD species code and press");
+      for (int k = 0; k < 3; ++k)
+        if (r.rate[k]) {
+          keys_.Add(std::string(1, letters[k]), "enter Z to return");
+          keys_.Add(Typed(*r.rate[k]), "stumpage rate and press");
+        }
+      keys_.Add("Z", "enter Z to return");
+    }
+    if (e.stumpageInflation) {
+      keys_.Add("E", "Z  to continue");
+      keys_.Add(Typed(*e.stumpageInflation), "inflation rate for stumpage");
+    }
+    if (e.cashFlowTable) {
+      keys_.Add("F", "Z  to continue");
+      keys_.Add(Typed(*e.cashFlowTable), "cash flow table option");
+    }
+    if (e.baseYear) {
+      keys_.Add("G", "Z  to continue");
+      keys_.Add(Typed(*e.baseYear), "base year for economic analysis");
+    }
+    if (e.nominal || e.discountRate || e.generalInflation) {
+      const bool nominal = e.nominal ? *e.nominal : e.generalInflation ? *e.generalInflation > 0
+                                                                       : defaults.generalInflation > 0;
+      keys_.Add("H", "Z  to continue");
+      keys_.Add(nominal ? "2" : "1", "type of rate to use");
+      keys_.Add(Typed(e.discountRate.value_or(defaults.discountRate)),
+                nominal ? "nominal discount rate" : "real discount rate");
+      if (nominal) keys_.Add(Typed(e.generalInflation.value_or(defaults.generalInflation)), "general inflation rate");
+    }
+    if (e.ignoreAfterProjection) {
+      keys_.Add("J", "Z  to continue");
+      keys_.Add(Typed(*e.ignoreAfterProjection), "option for discounting");
+    }
+    if (e.activities.empty()) return;
+    keys_.Add("I", "Z  to continue");
+    int n = static_cast<int>(p.econ.N);
+    for (const PlanActivity& a : e.activities) {
+      keys_.Add(Typed(++n), "return to the Economics Menu");
+      keys_.Add(a.cost ? "1" : "2", "type of activity");
+      keys_.Add(a.name, "descriptive name");
+      keys_.Add(Typed(a.addRate), "sign for negative values");
+      keys_.Add(Typed(a.type), "type of occurrence");
+      if (a.type == 1) {
+        keys_.Add(Typed(a.year), "year of occurrence");
+        keys_.Add(Typed(a.amount), "cash flow in base year dollars");
+      } else if (a.type == 2) {
+        keys_.Add(Typed(a.first), "first occurs");
+        keys_.Add(Typed(a.last), "last occurs");
+        keys_.Add(Typed(a.amount), "cash flow in base year dollars");
+      } else {
+        keys_.Add(Typed(static_cast<int>(a.occurrences.size())), "number of times");
+        for (const auto& [year, amount] : a.occurrences) {
+          keys_.Add(Typed(year), "year of occurrence");
+          keys_.Add(Typed(amount), "cash flow in base year dollars");
+        }
+      }
+    }
+    keys_.Add("0", "return to the Economics Menu");
+  }
+
+  const Plan& plan_;
+  const PlanStand& stand_;
+  PlanKeys& keys_;
+  StandRows& out_;
+  bool evaluated_ = false;
+  int logFrom_ = kLogLines + 1;  // no management yet
+  int logYear_ = 0;
+};
+
+}  // namespace
+
+StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
+                           const PlanStand& stand) {
+  const auto start = std::chrono::steady_clock::now();
+  StandRows out;
+  out.key = stand.key;
+  out.sourceFile = stand.file.string();
+  ScreenTail tail;
+  std::ostream screen(&tail);
+  std::istringstream noKeys;
+  Console con(noKeys, screen, false);
+  con.SetKeyboardIsFile(true);
+  con.SetPausesWait(false);
+  PlanKeys keys;
+  con.AttachLineSource(&keys);
+  std::ofstream printer;
+  if (!plan.printer.empty()) {
+    printer.open(plan.printer / (stand.key + ".LPT1"), std::ios::trunc);
+    con.AttachPrinter(&printer);
+  }
+  auto p = std::make_unique<Program>(con);
+  p->sp = sp;
+  p->dev = dev;
+  p->opt = plan.options;
+  SetClassesInUse(*p);
+  std::string econDefaults = plan.econDefaults;
+  p->econDefaults = &econDefaults;
+  p->marks.graphicsAsked = true;  // stocking guides are not drawn
+  Collector rows(out);
+  p->csv = true;
+  p->tables = &rows;
+  PlanChoices choices(plan, stand, keys, out);
+  try {
+    ProjectStand(*p, choices);
+    choices.Attribute(*p);
+    out.ok = true;
+  } catch (const ProgramExit&) {
+    con.Flush();
+    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3)
+                                         : keys.Failure() + "; the screen before: " + LastWords(tail.Text(), 2);
+  } catch (const StandFailure& f) {
+    out.message = f.what();
+  }
+  out.property = Trimmed(p->hdr.property);
+  out.stand = Trimmed(p->hdr.stand);
+  if (!out.ok) {
+    out.tables.clear();
+    out.log.clear();
+  }
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+}  // namespace vando
