@@ -3,16 +3,20 @@
 # one run can be compared.
 
 # plan_folder DIR SOURCE_DIR: the species table, in stands/ the three sample
-# stands and a second copy of each under another name (six stands, so that
-# every one of three or four shards gets some), and tests/fixtures/shards'
-# plan.toml over them.
+# stands and a second of each, named NAME2 and ten years older, so that every
+# one of three or four shards gets stands and no two stands have the same
+# rows; and tests/fixtures/shards' plan.toml over them.
 plan_folder() {
   local dir=$1 src=$2 s
   mkdir -p "$dir/stands"
   cp "$src/data/ROVOZED.DAT" "$src/data/RUNOPT.DEF" "$src/data/ECON.DEF" "$dir/"
   for s in OAKHICK SLPINE MIXEDHW; do
     cp "$src/data/$s.DAT" "$dir/stands/$s.DAT"
-    cp "$src/data/$s.DAT" "$dir/stands/${s}2.DAT"
+    # Stand name in columns 17-24, age in 33-40.
+    awk 'NR == 1 { n = substr($0, 17, 8); sub(/ +$/, "", n)
+                   $0 = substr($0, 1, 16) sprintf("%-8s", substr(n, 1, 7) "2") \
+                        substr($0, 25, 8) sprintf("%8d", substr($0, 33, 8) + 10) substr($0, 41) }
+         { print }' "$src/data/$s.DAT" > "$dir/stands/${s}2.DAT"
   done
   cp "$src/tests/fixtures/shards/plan.toml" "$dir/plan.toml"
 }
