@@ -5,7 +5,9 @@
 # plan_folder DIR SOURCE_DIR: the species table, in stands/ the three sample
 # stands and a second of each, named NAME2 and ten years older, so that every
 # one of three or four shards gets stands and no two stands have the same
-# rows; and tests/fixtures/shards' plan.toml over them.
+# rows; a tree list that cannot be read, BADREC.DAT, whose stand fails
+# (first in the sorted list: shard 1's); and tests/fixtures/shards' plan.toml
+# over them.
 plan_folder() {
   local dir=$1 src=$2 s
   mkdir -p "$dir/stands"
@@ -18,6 +20,7 @@ plan_folder() {
                         substr($0, 25, 8) sprintf("%8d", substr($0, 33, 8) + 10) substr($0, 41) }
          { print }' "$src/data/$s.DAT" > "$dir/stands/${s}2.DAT"
   done
+  cp "$src/tests/fixtures/base/BADREC.DAT" "$dir/stands/"
   cp "$src/tests/fixtures/shards/plan.toml" "$dir/plan.toml"
 }
 

@@ -11,22 +11,23 @@ command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is not installed"; exi
 plan_folder "$work/p" "$src"
 cd "$work/p" || exit 1
 
+# The stand that fails (shard 1's) makes its run end 1.
 "$bin" run plan.toml --jobs 3 --database whole.sqlite > whole.out 2>&1
-whole_status=$?
-check "the whole run ends 0" test $whole_status = 0
+check "the whole run ends 1" test $? = 1
 for k in 1 2 3; do
   "$bin" run plan.toml --shard $k/3 --database shard-$k.sqlite > shard-$k.out 2>&1
-  check "shard $k/3 ends as the whole run did" test $? = $whole_status
-  check "shard $k/3 holds stands" test "$(rows_of shard-$k.sqlite stands)" -gt 0
+  check "shard $k/3 ends $((k == 1))" test $? = $((k == 1))
+  check "shard $k/3 holds stands" test "$(rows_of shard-$k.sqlite stands)" -gt 1
 done
 "$bin" merge merged.sqlite shard-3.sqlite shard-1.sqlite shard-2.sqlite > merge.out 2>&1
 check "the merge ends 0" test $? = 0
-check "the merge says what it merged" grep -q "^Merged 3 shard(s) of the plan .* 6 stand(s), 0 failed" merge.out
+check "the merge says what it merged" grep -q "^Merged 3 shard(s) of the plan .* 7 stand(s), 1 failed" merge.out
 
 db_rows whole.sqlite > whole.rows
 db_rows merged.sqlite > merged.rows
 check "merged equals whole" diff whole.rows merged.rows
-check "the whole run holds six stands" test "$(rows_of whole.sqlite stands)" = 6
+check "the whole run holds seven stands, one failed" \
+  test "$(sqlite3 whole.sqlite "SELECT count(*) || ' ' || sum(outcome = 'failed') FROM stands")" = "7 1"
 for t in runs stands conditions volumes summary management_log cashflow npvprofile performance \
          sensitivity risk; do
   check "the whole run has rows in $t" test "$(rows_of whole.sqlite $t)" -gt 0
@@ -36,7 +37,7 @@ check "no shard left in the merged run" test "$(sqlite3 merged.sqlite "SELECT co
 # The merged database is the whole plan's run: running the plan into it
 # projects nothing and changes no row.
 "$bin" run plan.toml --database merged.sqlite > again.out 2>&1
-check "the plan again on the merged database ends as the whole run did" test $? = $whole_status
+check "the plan again on the merged database ends as the whole run did" test $? = 1
 db_rows merged.sqlite > again.rows
 check "and leaves its rows" diff merged.rows again.rows
 

@@ -29,7 +29,7 @@ plan_folder "$work/p" "$src"
 cd "$work/p" || exit 1
 # As submit.sh names it, so the stands' source files read the same.
 "$bin" run "$PWD/plan.toml" --database whole.sqlite > whole.out 2>&1
-check "the single-machine run ends 0" test $? = 0
+check "the single-machine run ends 1 (BADREC.DAT fails)" test $? = 1
 
 started=$SECONDS
 if ! cluster_start "$cluster"; then
@@ -62,8 +62,10 @@ for k in 1 2 3 4; do
   check "task $k wrote its log" test -e shards/logs/shard-$k.out
   total=$((total + $(rows_of "$db" stands)))
 done
-check "the shards hold the six stands between them" test "$total" = 6
-check "the merge said so" grep -q "6 stand(s), 0 failed" shards/logs/merge.out
+check "the shards hold the seven stands between them" test "$total" = 7
+# A shard whose stand failed succeeds: the failure is in its rows.
+check "task 1 says a stand failed" grep -q "some stands failed" shards/logs/shard-1.out
+check "the merge said what it merged" grep -q "7 stand(s), 1 failed" shards/logs/merge.out
 check "the merged database equals the single-machine run" \
   diff <(db_rows whole.sqlite) <(db_rows shards/results.sqlite)
 

@@ -89,10 +89,13 @@ CONF
   cluster_until 20 scontrol ping || { cluster_log "slurmctld did not start"; return 1; }
   slurmd -D -f "$SLURM_CONF" -N "$host" </dev/null >"$d/log/slurmd.out" 2>&1 &
   cluster_pids+=($!)
-  # Should this shell be killed outright, the daemons end with it.
+  # Should this shell be killed outright, the daemons and their folder go
+  # with it.
   local me=$$
   ( while kill -0 "$me" 2>/dev/null; do sleep 1; done
-    kill "${cluster_pids[@]}" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
+    kill "${cluster_pids[@]}" 2>/dev/null
+    sleep 2
+    rm -rf "$d" ) </dev/null >/dev/null 2>&1 &
   cluster_pids+=($!)
   cluster_until 30 cluster_idle || { cluster_log "the node did not become idle"; return 1; }
 }
