@@ -7,12 +7,13 @@
 # fail.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    TARGET: species_table tree_list
 #                                             run_options econ_defaults whole_program
+#                                             import
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program)
+[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program import)
 
 bash "$top/scripts/setup.sh" || exit 1
 build=$top/build-fuzz
@@ -42,6 +43,9 @@ seed() {
                      [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
     econ_defaults) for f in "$fixtures"/*/ECON.DEF "$top"/tests/transcripts/*.out.ECON.DEF "$top"/data/ECON.DEF; do
                      [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | md5sum | cut -c1-12)"; done ;;
+    # A byte that picks the defaults, a cruise, its stands after a line "%%".
+    import)        { printf '\001'; cat "$fixtures"/import/TREES.CSV; printf '%%%%\n'; cat "$fixtures"/import/STANDS.CSV; } \
+                     > "$dir/cruise" ;;
     # A transcript's keys, after the byte that picks its fixture set.
     whole_program) for k in "$top"/tests/transcripts/*.keys; do
                      n=$(basename "$k" .keys) set=0

@@ -16,9 +16,12 @@ constexpr std::string_view kVersion = "VANDO 1.0";
 constexpr std::string_view kUsage =
     "Usage: vando [--csv] | --init | --help | --version\n"
     "       vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]\n"
+    "       vando import TREES.CSV [--stands STANDS.CSV] [--out DIR] ...\n"
     "       vando merge OUT.sqlite IN.sqlite...\n"
     "Projects a forest stand interactively in the current folder, which holds\n"
     "the species table ROVOZED.DAT, RUNOPT.DEF, ECON.DEF and the tree lists.\n"
+    "'vando import' writes tree lists from the CSV files of a cruise or a\n"
+    "spreadsheet ('vando import --help' tells how).\n"
     "\n"
     "  --csv      also append every stand report and the projection summary\n"
     "             to CONDITIONS.CSV, VOLUMES.CSV and SUMMARY.CSV, and every\n"

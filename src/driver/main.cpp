@@ -10,6 +10,7 @@
 #include "driver/command_line.h"
 #include "driver/line_editor.h"
 #include "driver/screens.h"
+#include "import/import_command.h"
 #include "plan/merge.h"
 #include "plan/run.h"
 
@@ -17,16 +18,15 @@ namespace {
 
 // The installed program looks for its data beside itself; a program run
 // from its build folder uses the source tree's.
-std::filesystem::path DataDir() {
+std::filesystem::path DataDir(std::filesystem::path& exe) {
   std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return vando::FindDataDir(exe, VANDO_BUILD_DATA);
 }
 
 int InitFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path data = DataDir();
+  std::filesystem::path exe;
+  const std::filesystem::path data = DataDir(exe);
   if (data.empty()) {
     std::cerr << "vando: the default data (ROVOZED.DAT) is not installed beside "
               << exe.string() << ".\n";
@@ -39,7 +39,8 @@ int InitFolder() {
 int RunCommand(int argc, char** argv) {
   vando::RunArgs args;
   if (const int done = vando::ParseRunArgs(argc, argv, args, std::cerr); done >= 0) return done;
-  return vando::RunPlan(args, DataDir(), std::cout, std::cerr, isatty(2) != 0,
+  std::filesystem::path exe;
+  return vando::RunPlan(args, DataDir(exe), std::cout, std::cerr, isatty(2) != 0,
                         std::string(vando::ProgramVersion()));
 }
 
@@ -47,6 +48,10 @@ int RunCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::string_view(argv[1]) == "import") {
+    std::filesystem::path exe;
+    return vando::RunImport(argc - 1, argv + 1, DataDir(exe), std::cout, std::cerr);
+  }
   if (argc > 1 && std::string_view(argv[1]) == "merge")
     return vando::MergeCommand({argv + 2, argv + argc}, std::cout, std::cerr);
   vando::CommandLine cl;

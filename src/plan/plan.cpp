@@ -13,6 +13,7 @@
 
 #include "driver/screens.h"
 #include "econ/econ.h"
+#include "import/import.h"
 #include "stand/species_file.h"
 
 namespace vando {
@@ -138,7 +139,65 @@ Fail Stands(const Reader& r, const toml::table& t) {
                        "two stands are named " + key + " (" + it->second.string() + " and " + f.string() + ")");
     }
   }
-  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, ""});
+  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", ""});
+  return {};
+}
+
+std::optional<std::string> WholeFile(const std::filesystem::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Stands of trees_csv (and stands_csv) through the import's own reader; a
+// stand it refuses fails alone with its messages.
+Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
+  std::optional<std::string> trees, stands;
+  if (Fail f = Text(r, t, "", "trees_csv", trees)) return f;
+  if (Fail f = Text(r, t, "", "stands_csv", stands)) return f;
+  if (stands && !trees) return r.Error(t.get("stands_csv"), "stands_csv", "needs trees_csv beside it");
+  if (!trees) return {};
+  auto path = [&](const std::string& v) {
+    return std::filesystem::path(v).is_absolute() ? std::filesystem::path(v) : r.plan.folder / v;
+  };
+  const std::filesystem::path treesFile = path(*trees);
+  const std::filesystem::path standsFile = stands ? path(*stands) : std::filesystem::path();
+  const auto treesText = WholeFile(treesFile);
+  if (!treesText) return r.Error(t.get("trees_csv"), "trees_csv", "cannot read \"" + *trees + "\"");
+  std::string standsText;
+  if (stands) {
+    const auto got = WholeFile(standsFile);
+    if (!got) return r.Error(t.get("stands_csv"), "stands_csv", "cannot read \"" + *stands + "\"");
+    standsText = *got;
+  }
+  const ImportResult res = ReadCruise(sp, *treesText, standsText, ImportDefaults{},
+                                      treesFile.filename().string(),
+                                      stands ? standsFile.filename().string() : "STANDS.CSV");
+  if (res.wholeFileBad) {
+    std::string why;
+    for (const ImportMessage& m : res.messages) why += (why.empty() ? "" : "; ") + m.Text();
+    return r.Error(t.get("trees_csv"), "trees_csv", why);
+  }
+  std::set<std::string> keys;
+  for (const PlanStand& s : r.plan.stands) keys.insert(s.key);
+  auto add = [&](PlanStand s) -> Fail {
+    if (!keys.insert(s.key).second)
+      return r.Error(t.get("trees_csv"), "trees_csv", "two stands are named " + s.key);
+    r.plan.stands.push_back(std::move(s));
+    return {};
+  };
+  for (const ImportedStand& s : res.stands)
+    if (Fail f = add({s.id, treesFile, true, s.text, ""})) return f;
+  for (const std::string& id : res.refused) {
+    std::string why;
+    for (const ImportMessage& m : res.messages)
+      if (m.stand == id) why += (why.empty() ? "" : "; ") + m.Text();
+    if (Fail f = add({id, treesFile, true, "", why.empty() ? "refused by the import" : why})) return f;
+  }
+  std::sort(r.plan.stands.begin(), r.plan.stands.end(),
+            [](const PlanStand& a, const PlanStand& b) { return a.key < b.key; });
   return {};
 }
 
@@ -630,14 +689,12 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
                          {"stands", "trees_csv", "stands_csv", "species_table", "options",
                           "management", "economics", "output"}))
     return f;
-  if (t.get("trees_csv") || t.get("stands_csv"))
-    return r.Error(t.get("trees_csv") ? t.get("trees_csv") : t.get("stands_csv"), "trees_csv",
-                   "stands from CSV files are not read by plans yet");
   if (Fail f = Stands(r, t)) return f;
-  if (plan.stands.empty()) return r.Error(nullptr, "stands", "the plan names no stands");
   if (Fail f = Output(r, t)) return f;
   auto s = std::make_unique<Scratch>();
   if (Fail f = SetUp(r, t, *s, data)) return f;
+  if (Fail f = Imported(r, t, s->p.sp)) return f;
+  if (plan.stands.empty()) return r.Error(nullptr, "stands", "the plan names no stands");
   if (Fail f = Options(r, t, *s)) return f;
   if (Fail f = Management(r, t, s->p.sp, plan.options, s->p.st.NCLASS)) return f;
   if (Fail f = Economics(r, t, s->p.sp)) return f;

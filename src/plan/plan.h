@@ -74,6 +74,7 @@ struct PlanStand {
   std::filesystem::path file;
   bool imported = false;
   std::string text;        // the tree list of an imported stand
+  std::string refusal;     // why the import refused the stand; empty when read
 };
 
 struct Plan {

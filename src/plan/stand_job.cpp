@@ -14,6 +14,7 @@
 
 #include "driver/screens.h"
 #include "econ/econ.h"
+#include "reports/reports.h"
 #include "stand/tree_file.h"
 
 namespace vando {
@@ -167,6 +168,7 @@ class PlanChoices : public StandChoices {
   void ReadStand(Program& p) override {
     keys_.For("the tree list: ");
     keys_.Add("N", "");  // "see the tree list?" stands on a line of its own
+    if (!stand_.refusal.empty()) throw StandFailure(stand_.refusal);
     if (stand_.imported) {
       std::istringstream in(stand_.text);
       ReadOpenedTreeList(p, stand_.key, in);
@@ -399,6 +401,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   try {
     ProjectStand(*p, choices);
     choices.Attribute(*p);
+    // As the dialogue does when the user runs again.
+    con.ClearScreen();
+    ShowProjectionSummary(*p);
     out.ok = true;
   } catch (const ProgramExit&) {
     con.Flush();

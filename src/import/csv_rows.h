@@ -1,0 +1,25 @@
+// Rows of a CSV file as spreadsheets write it (RFC 4180).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vando {
+
+struct CsvRow {
+  int line = 0;  // line of the file the row starts on, from 1
+  std::vector<std::string> fields;
+};
+
+// Splits `text` into rows: fields separated by commas, a field in double
+// quotes may hold commas, line ends and doubled quotes; lines end in LF,
+// CR LF or CR; a UTF-8 byte-order mark at the start is skipped. Rows whose
+// fields are all blank are dropped. False, with the line where the quote
+// opened in `badLine`, when a quoted field is never closed.
+bool SplitCsv(std::string_view text, std::vector<CsvRow>& rows, int& badLine);
+
+// A header name as it is matched: lower case, without blanks, '_' and '-'.
+std::string ColumnKey(std::string_view name);
+
+}  // namespace vando

@@ -1,0 +1,60 @@
+// Tree data from spreadsheets and cruise tallies: CSV rows to tree lists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stand/records.h"
+
+namespace vando {
+
+// Figures a stand takes when STANDS.CSV does not give them (the command
+// line's --year, --age... or a plan's keys).
+struct ImportDefaults {
+  std::optional<int> year, age, siteGroup;
+  std::optional<float> siteIndex, baf, plotAcres;
+};
+
+// One refusal: which file, line and column, the value and the rule it breaks.
+struct ImportMessage {
+  std::string file;
+  int line = 0;         // 0 when the whole file is meant
+  std::string column;   // empty when no one column is meant
+  std::string value;
+  std::string rule;
+  std::string stand;    // the stand it spoils; empty when a whole file is wrong
+  // "TREES.CSV, line 7, column dbh: "abc" is not a number"
+  std::string Text() const;
+};
+
+struct ImportedStand {
+  std::string id;        // the stand id as the CSV gives it
+  std::string fileName;  // a name for its tree-list file, safe on any file system
+  std::string text;      // the whole tree-list file, as WriteTreeList writes it
+  int records = 0;       // records written
+  int merged = 0;        // records merged away to fit the record limit
+  int mergeInches = 0;   // width of the DBH classes merged in (1 or 2), 0 if none
+  std::string sameNameAs;  // the stand whose file would have had this name, if any
+  float tpa = 0, ba = 0, qmd = 0;  // per acre, as the written file gives them
+  float tallyTpa = 0, tallyBa = 0;  // the same, as the tally expands, before rounding
+};
+
+struct ImportResult {
+  std::vector<ImportedStand> stands;    // stands that can be written, sorted by id
+  std::vector<std::string> refused;     // ids of stands with an error, sorted (empty
+                                        // when a file is wrong as a whole)
+  std::vector<ImportMessage> messages;  // every refusal, in reading order
+  bool wholeFileBad = false;            // empty, header only, column missing...: no stands
+};
+
+// Reads the text of TREES.CSV and (when not empty) STANDS.CSV against the
+// species table; expands tallies to trees per acre, combines like lines and
+// merges to fit the record limit. Never projects and never writes a file.
+// `treesName` and `standsName` are the names the messages give the files.
+ImportResult ReadCruise(const SpeciesTable& sp, const std::string& treesCsv,
+                        const std::string& standsCsv, const ImportDefaults& d,
+                        const std::string& treesName = "TREES.CSV",
+                        const std::string& standsName = "STANDS.CSV");
+
+}  // namespace vando

@@ -1,0 +1,428 @@
+// The import of cruise CSV files: expansion checked against figures worked
+// by hand, merging to fit the record limit, the file names, and a table of
+// bad inputs with the message each gets.
+#include "import/import.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "import/csv_rows.h"
+#include "stand/species_file.h"
+#include "stand/tree_text.h"
+
+namespace vando {
+namespace {
+
+struct Session {
+  Session() : con(keys, screen, false), p(std::make_unique<Program>(con)) {}
+  std::istringstream keys;
+  std::ostringstream screen;
+  Console con;
+  std::unique_ptr<Program> p;
+};
+
+const SpeciesTable& Species() {
+  static const SpeciesTable table = [] {
+    Session s;
+    LoadSpeciesTableFile(*s.p, std::string(VANDO_SOURCE_DIR) + "/tests/fixtures/base/ROVOZED.DAT",
+                         nullptr);
+    return s.p->sp;
+  }();
+  return table;
+}
+
+const ImportedStand* Find(const ImportResult& r, const std::string& id) {
+  for (const ImportedStand& s : r.stands)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+bool Refused(const ImportResult& r, const std::string& id) {
+  return std::find(r.refused.begin(), r.refused.end(), id) != r.refused.end();
+}
+
+std::string AllMessages(const ImportResult& r) {
+  std::string all;
+  for (const ImportMessage& m : r.messages) all += m.Text() + "\n";
+  return all;
+}
+
+// The stand's text read back as the program reads a tree list.
+struct ReadBack {
+  explicit ReadBack(const ImportedStand& s) {
+    session.p->sp = Species();
+    ok = ReadTreeListText(*session.p, s.text);
+  }
+  Session session;
+  bool ok = false;
+  Program& p() { return *session.p; }
+};
+
+// A prism stand (BAF 10, two plots) and a fixed-plot stand (1/20-acre
+// plots, three of them, one with no trees), worked by hand:
+//   prism: a tree stands for BAF / (0.005454 DBH^2) / plots trees per acre
+//     802 at 10.0 in, 3 trees: 3 x 10 / 0.5454 / 2   = 27.5028
+//     833 at 14.0 in, 1 tree:  10 / 1.068984 / 2     =  4.6776
+//     131 at  8.0 in, 1 tree:  10 / 0.349056 / 2     = 14.3244
+//     trees per acre 46.5048; basal area 5 trees x 10 / 2 = 25.0 sq ft
+//   fixed: a tree stands for 1 / (0.05 x 3) = 6.6667 trees per acre
+//     316 at 6.0 in, 3 trees: 20.0000 (BA 20 x 0.196344 = 3.92688)
+//     621 at 12.0 in, 1 tree:  6.6667 (BA 6.6667 x 0.785376 = 5.23584)
+//     trees per acre 26.6667; basal area 9.16272 sq ft
+const char* const kCruise =
+    "Stand,Plot,Species,DBH,Count,Crown Ratio\n"
+    "PRISM,1,802,10.0,2,\n"
+    "PRISM,1,n. red oak,14.0,1,4.5\n"
+    "PRISM,2,white oak,10.0,1,\n"
+    "PRISM,2,LOBLOLLY,8.0,1,\n"
+    "\"FIXED, upper\",1,316,6.0,2,\n"
+    "\"FIXED, upper\",2,red maple,6.0,1,\n"
+    "\"FIXED, upper\",2,621,12.0,1,5\n";
+const char* const kStands =
+    "stand,property,year,age,site_group,site_index,baf,plot_acres,plots,si_1\n"
+    "PRISM,Hill farm,2024,60,20,65,10,,,\n"
+    "\"FIXED, upper\",\"Hill farm, east\",2020,35,8,70,,0.05,3,80\n";
+
+TEST(Import, ExpandsPrismAndFixedPlotsAsWorkedByHand) {
+  ImportResult r = ReadCruise(Species(), kCruise, kStands, {});
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  ASSERT_EQ(r.stands.size(), 2u);
+  EXPECT_EQ(r.stands[0].id, "FIXED, upper");  // sorted by id
+  const struct {
+    const char* id;
+    int records;
+    double tpa, ba;
+    std::vector<std::pair<int, double>> recordTpa;  // KELD and trees per acre
+  } want[] = {{"PRISM", 3, 46.5048, 25.0, {{131, 14.3244}, {802, 27.5028}, {833, 4.6776}}},
+              {"FIXED, upper", 2, 26.6667, 9.16272, {{316, 20.0}, {621, 6.6667}}}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.id);
+    const ImportedStand* s = Find(r, w.id);
+    ASSERT_NE(s, nullptr);
+    ReadBack b(*s);
+    ASSERT_TRUE(b.ok) << s->text;
+    EXPECT_EQ(b.p().trees.NUMTRS, w.records);
+    EXPECT_EQ(s->records, w.records);
+    // Trees per acre are written to a tenth, rounded so that the stand's
+    // sum stays the tally's; basal area then within the rounding.
+    EXPECT_NEAR(b.p().st.totalTPA, w.tpa, 0.05);
+    EXPECT_NEAR(s->tpa, w.tpa, 0.05);
+    EXPECT_NEAR(b.p().st.BATOT, w.ba, 0.05);
+    EXPECT_NEAR(s->ba, w.ba, 0.05);
+    for (std::size_t k = 0; k < w.recordTpa.size(); ++k) {
+      EXPECT_EQ(b.p().trees.at(static_cast<int>(k) + 1).KELD, w.recordTpa[k].first);
+      EXPECT_NEAR(b.p().trees.at(static_cast<int>(k) + 1).TPA, w.recordTpa[k].second, 0.1);
+    }
+  }
+  ReadBack fixed(*Find(r, "FIXED, upper"));
+  EXPECT_EQ(fixed.p().hdr.property, "Hill farm, east ");  // its 16 columns
+  EXPECT_EQ(fixed.p().hdr.stand, "FIXED, u");  // the first 8 characters
+  EXPECT_EQ(fixed.p().hdr.year, 2020);
+  EXPECT_EQ(fixed.p().hdr.age, 35);
+  EXPECT_EQ(fixed.p().hdr.siteGroup, 8);
+  EXPECT_FLOAT_EQ(fixed.p().st.SITE[7], 70);
+  EXPECT_FLOAT_EQ(fixed.p().st.SITE[0], 80);
+  EXPECT_FLOAT_EQ(fixed.p().st.SITE[4], 70);  // no site index of its own
+  EXPECT_FLOAT_EQ(fixed.p().trees.at(2).CR, 5.0f);
+  EXPECT_EQ(Find(r, "FIXED, upper")->fileName, "FIXED_UPPER.DAT");
+  ReadBack prism(*Find(r, "PRISM"));
+  EXPECT_FLOAT_EQ(prism.p().trees.at(3).CR, 4.5f);
+  EXPECT_FLOAT_EQ(prism.p().trees.at(3).DBH, 14.0f);
+}
+
+TEST(Import, TakesDefaultsAndGivenTreesPerAcre) {
+  ImportDefaults d;
+  d.year = 2030;
+  d.age = 40;
+  d.siteGroup = 1;
+  d.siteIndex = 75;
+  d.plotAcres = 0.1f;
+  // One plot by default; a line with tpa is taken as it stands; lines of
+  // the same species, DBH, crown, status and class become one record.
+  ImportResult r = ReadCruise(Species(),
+                              "stand,species,dbh,tpa,count,status,class\n"
+                              "A,131,9.0,,3,,\n"
+                              "A,131,9.0,,,1,20\n"
+                              "A,131,9.0,,1,2,\n"
+                              "B,110,12.0,35.5,,,30\n",
+                              "", d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  ReadBack a(*Find(r, "A"));
+  ASSERT_EQ(a.p().trees.NUMTRS, 2);
+  EXPECT_FLOAT_EQ(a.p().trees.at(1).TPA, 40.0f);  // 4 trees / 0.1 acre
+  EXPECT_EQ(a.p().trees.at(2).STAT, kCut);
+  EXPECT_FLOAT_EQ(a.p().trees.at(2).TPA, 10.0f);
+  EXPECT_EQ(a.p().hdr.year, 2030);
+  EXPECT_FLOAT_EQ(a.p().st.SITE[0], 75);
+  ReadBack b(*Find(r, "B"));
+  EXPECT_FLOAT_EQ(b.p().trees.at(1).TPA, 35.5f);
+  EXPECT_EQ(b.p().trees.at(1).CLAS, 30);
+}
+
+TEST(Import, SpeciesByCodeNameOrAbbreviation) {
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  const struct {
+    const char* value;
+    int keld;  // 0: refused, with `message` in the text
+    const char* message;
+  } cases[] = {
+      {"802", 802, ""},
+      {"  White Oak ", 802, ""},
+      {"n red oak", 833, ""},     // points and blanks do not count
+      {"LOBLOLLY", 131, ""},      // the start of one name
+      {"blackgum", 693, ""},      // a whole name before a longer one's start
+      {"whi", 0, "could be any of 541 WHITE ASH, 802 WHITE OAK"},
+      {"bl", 0, "not a KELD code, species name or abbreviation"},  // too short
+      {"998", 0, "is not a KELD code of the species table"},
+      {"oak, red", 0, "not a KELD code, species name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string csv = std::string("stand,species,dbh,tpa\nS,\"") + c.value + "\",10,5\n";
+    ImportResult r = ReadCruise(Species(), csv, "", d);
+    if (c.keld) {
+      ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+      ReadBack b(r.stands[0]);
+      EXPECT_EQ(b.p().trees.at(1).KELD, c.keld);
+    } else {
+      EXPECT_TRUE(Refused(r, "S"));
+      EXPECT_NE(AllMessages(r).find(c.message), std::string::npos) << AllMessages(r);
+    }
+  }
+}
+
+// 600 tallied trees of five species, every one a DBH of its own: 600
+// records before merging; the one-inch classes leave 5 x 24.
+TEST(Import, MergesSixHundredTreesUnderTheLimitKeepingBasalAreaAndTrees) {
+  const int species[] = {802, 833, 131, 316, 621};
+  std::string csv = "stand,species,dbh,tpa,crown_ratio\n";
+  double tpa = 0, ba = 0;
+  for (int i = 0; i < 600; ++i) {
+    const double dbh = 4.0 + (i / 5) * 0.2;  // 4.0 .. 27.8, to a tenth as the file holds it
+    const double t = 1.0 + (i % 7) * 0.37;
+    csv += "BIG," + std::to_string(species[i % 5]) + "," + std::to_string(dbh) + "," +
+           std::to_string(t) + "," + (i % 3 ? "4" : "") + "\n";
+    tpa += t;
+    ba += t * dbh * dbh * 0.005454;
+  }
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  ImportResult r = ReadCruise(Species(), csv, "", d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  const ImportedStand& s = r.stands.at(0);
+  EXPECT_EQ(s.records + s.merged, 600);
+  EXPECT_LE(s.records, kMaxTrees);
+  EXPECT_EQ(s.mergeInches, 1);
+  ReadBack b(s);
+  ASSERT_TRUE(b.ok);
+  EXPECT_EQ(b.p().trees.NUMTRS, s.records);
+  // To the file's tenth (and the reader's float sums).
+  EXPECT_NEAR(b.p().st.totalTPA, tpa, 0.051);
+  EXPECT_NEAR(b.p().st.BATOT, ba, 0.051);
+  EXPECT_NEAR(s.tallyTpa, tpa, 0.01);
+  EXPECT_NEAR(s.tallyBa, ba, 0.01);
+  // Measured crowns weighted by trees, the unmeasured left out: every
+  // class holds some crowns of 4 and no other.
+  for (int i = 1; i <= b.p().trees.NUMTRS; ++i) EXPECT_FLOAT_EQ(b.p().trees.at(i).CR, 4.0f) << i;
+}
+
+// Ten species at 30 one-inch classes each are 300 records: two-inch
+// classes; 210 kinds of record at one DBH cannot merge at all.
+TEST(Import, MergesInTwoInchClassesOrRefusesTheStand) {
+  const int species[] = {802, 833, 131, 316, 621, 110, 806, 837, 835, 832};
+  std::string csv = "stand,species,dbh,tpa,status,class\n";
+  double tpa = 0, ba = 0;
+  for (int i = 0; i < 600; ++i) {
+    const double dbh = 4.0 + (i / 10) * 0.5;  // 4.0 .. 33.5
+    csv += "TWO," + std::to_string(species[i % 10]) + "," + std::to_string(dbh) + ",2.5,,\n";
+    tpa += 2.5;
+    ba += 2.5 * dbh * dbh * 0.005454;
+  }
+  for (int sp : species)
+    for (int st : {1, 2, 3, 6, 7, 8, 9})
+      for (int cl : {20, 30, 40})
+        csv += "FULL," + std::to_string(sp) + ",10," + "1," + std::to_string(st) + "," +
+               std::to_string(cl) + "\n";
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  ImportResult r = ReadCruise(Species(), csv, "", d);
+  const ImportedStand* two = Find(r, "TWO");
+  ASSERT_NE(two, nullptr) << AllMessages(r);
+  EXPECT_EQ(two->mergeInches, 2);
+  EXPECT_LE(two->records, kMaxTrees);
+  EXPECT_EQ(two->records + two->merged, 600);
+  ReadBack b(*two);
+  EXPECT_NEAR(b.p().st.totalTPA, tpa, 0.051);
+  EXPECT_NEAR(b.p().st.BATOT, ba, 0.051);
+  EXPECT_TRUE(Refused(r, "FULL"));
+  EXPECT_NE(AllMessages(r).find("\"FULL\" has 210 records, and still 210 when merged in two-inch"),
+            std::string::npos)
+      << AllMessages(r);
+}
+
+TEST(Import, FileNamesAreSafeAndNeverShared) {
+  const struct {
+    const char* id;
+    const char* file;
+    const char* sameNameAs;
+  } cases[] = {
+      {"North 40", "NORTH_40.DAT", ""},
+      {"north_40", "NORTH_40_2.DAT", "North 40"},  // ids in byte order: "N" < "n"
+      {"con", "CON_.DAT", ""},
+      {"lpt1", "LPT1_.DAT", ""},
+      {"RoVoZeD", "ROVOZED_.DAT", ""},
+      {"-x/../y", "_X_Y.DAT", ""},  // no name that reads as an option
+      {"\xC3\xA9t\xC3\xA9 1", "_T_1.DAT", ""},
+      {"a very long stand id that goes on and on", "A_VERY_LONG_STAND_ID_THAT_GO.DAT", ""},
+  };
+  std::string csv = "stand,species,dbh,tpa\n";
+  for (const auto& c : cases) csv += std::string("\"") + c.id + "\",802,10,5\n";
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  ImportResult r = ReadCruise(Species(), csv, "", d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const ImportedStand* s = Find(r, c.id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->fileName, c.file);
+    EXPECT_LE(s->fileName.size(), 32u);  // the tree list question takes 32
+    EXPECT_EQ(s->sameNameAs, c.sameNameAs);
+  }
+}
+
+TEST(Import, SplitsCsvAsSpreadsheetsWriteIt) {
+  std::vector<CsvRow> rows;
+  int bad = 0;
+  ASSERT_TRUE(SplitCsv("\xEF\xBB\xBF" "a,b\r\n\"x, \"\"y\"\"\",\"two\r\nlines\"\r\n\r\n , \r\nlast,\"\"", rows, bad));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"x, \"y\"", "two\r\nlines"}));
+  EXPECT_EQ(rows[1].line, 2);
+  EXPECT_EQ(rows[2].line, 6);  // a quoted line end counts; blank rows are dropped
+  EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"last", ""}));
+  EXPECT_FALSE(SplitCsv("a\n\"open,\nstill", rows, bad));
+  EXPECT_EQ(bad, 2);
+  EXPECT_EQ(ColumnKey(" Crown Ratio"), "crownratio");
+  EXPECT_EQ(ColumnKey("PLOT_ACRES"), "plotacres");
+}
+
+// Each bad input beside a good stand: the message it gets, the bad stand
+// refused and the good one still written; a file wrong as a whole writes
+// nothing.
+TEST(Import, TableOfBadInputs) {
+  const std::string head = "stand,plot,species,dbh,count,tpa,crown_ratio,status,class\n";
+  const std::string good = "OK,1,802,10,1,,,,\n";
+  const std::string stands = "stand,year,age,site_group,site_index,baf,plot_acres,plots\n"
+                             "OK,2024,50,20,65,10,,\n";
+  const struct {
+    const char* what;
+    std::string trees, stands;
+    const char* message;  // the whole text of the first message
+    bool wholeFile;
+  } cases[] = {
+      {"dbh text", head + good + "BAD,1,802,abc,,,,,\n", stands,
+       "TREES.CSV, line 3, column dbh: \"abc\" is not a number", false},
+      {"dbh zero", head + good + "BAD,1,802,0,,,,,\n", stands,
+       "TREES.CSV, line 3, column dbh: \"0\" is not a DBH the tree-list file holds: 0.1 to 999.9 inches", false},
+      {"dbh under a tenth", head + good + "BAD,1,802,0.04,,,,,\n", stands,
+       "TREES.CSV, line 3, column dbh: \"0.04\" is not a DBH the tree-list file holds: 0.1 to 999.9 inches", false},
+      {"dbh too big", head + good + "BAD,1,802,1000,,,,,\n", stands,
+       "TREES.CSV, line 3, column dbh: \"1000\" is not a DBH the tree-list file holds: 0.1 to 999.9 inches", false},
+      {"dbh not finite", head + good + "BAD,1,802,inf,,,,,\n", stands,
+       "TREES.CSV, line 3, column dbh: \"inf\" is not a number", false},
+      {"unknown species", head + good + "BAD,1,spruce pine,10,,,,,\n", stands,
+       "TREES.CSV, line 3, column species: \"spruce pine\" is not a KELD code, species name or "
+       "abbreviation (the first 3 or more letters of one name) of the species table", false},
+      {"empty species", head + good + "BAD,1,,10,,,,,\n", stands,
+       "TREES.CSV, line 3: column species is empty; every tree needs a species", false},
+      {"crown too big", head + good + "BAD,1,802,10,,,10,,\n", stands,
+       "TREES.CSV, line 3, column crown_ratio: \"10\" is not a crown ratio code 0 (not measured) to 9.9", false},
+      {"crown negative", head + good + "BAD,1,802,10,,,-1,,\n", stands,
+       "TREES.CSV, line 3, column crown_ratio: \"-1\" is not a crown ratio code 0 (not measured) to 9.9", false},
+      {"status", head + good + "BAD,1,802,10,,,,5,\n", stands,
+       "TREES.CSV, line 3, column status: \"5\" is not a tree status: 1 live, 2 cut, 3 dead or 6 to 9 marked", false},
+      {"class", head + good + "BAD,1,802,10,,,,,25\n", stands,
+       "TREES.CSV, line 3, column class: \"25\" is not a tree class: 20 acceptable, 30 undesirable or 40 cull", false},
+      {"count fraction", head + good + "BAD,1,802,10,1.5,,,,\n", stands,
+       "TREES.CSV, line 3, column count: \"1.5\" is not a count of trees: a whole number 1 to 99999", false},
+      {"tpa zero", head + good + "BAD,1,802,10,,0,,,\n", stands,
+       "TREES.CSV, line 3, column tpa: \"0\" is not trees per acre above 0 and at most 99999.9", false},
+      {"count with tpa", head + good + "BAD,1,802,10,3,12,,,\n", stands,
+       "TREES.CSV, line 3, column count: \"3\" is given with tpa; a line that gives its trees per "
+       "acre counts one tree", false},
+      {"neither factor nor tpa", head + good + "BAD,1,802,10,,,,,\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3: column tpa is empty, and stand BAD has neither baf nor plot_acres to "
+       "expand its tally (STANDS.CSV, --baf or --plot-acres)", false},
+      {"stand twice", head + good + "BAD,1,802,10,,,,,\n",
+       stands + "BAD,2024,50,20,65,10,,\nBAD,2024,50,20,65,10,,\n",
+       "STANDS.CSV, line 4, column stand: \"BAD\" appears twice in STANDS.CSV (first on line 3)", false},
+      {"fewer plots than named", head + good + "BAD,1,802,10,,,,,\nBAD,2,802,10,,,,,\n",
+       stands + "BAD,2024,50,20,65,10,,1\n",
+       "STANDS.CSV, line 3, column plots: \"1\" is less than the 2 plots the stand's trees name", false},
+      {"site index zero", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,2024,50,20,0,10,,\n",
+       "STANDS.CSV, line 3, column site_index: \"0\" is not a site index of 10 to 250 feet", false},
+      {"site group", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,2024,50,32,65,10,,\n",
+       "STANDS.CSV, line 3, column site_group: \"32\" is not a species group: a whole number 1 to 31", false},
+      {"baf and plot area", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,2024,50,20,65,10,0.1,\n",
+       "STANDS.CSV, line 3, column plot_acres: \"0.1\" is given with baf; a stand is cruised with "
+       "prism or with fixed plots", false},
+      {"year missing", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,,50,20,65,10,,\n",
+       "STANDS.CSV, line 3: column year is empty and no default is given (--year)", false},
+      {"no row, no default", head + good + "BAD,1,802,10,,,,,\n", stands,
+       "TREES.CSV, line 3, column stand: \"BAD\" has no row in STANDS.CSV giving year, and no "
+       "default is given (--year)", false},
+      {"stand without trees", head + good, stands + "BAD,2024,50,20,65,10,,\n",
+       "STANDS.CSV, line 3, column stand: \"BAD\" has no trees in TREES.CSV", false},
+      {"a field past the header", head + good + "BAD,1,802,10,,,,,,oops\n", stands,
+       "TREES.CSV, line 3: \"oops\" stands past the 9 columns of the header", false},
+      {"record under a tenth of a tree", head + good + "BAD,1,802,10,,0.04,,,\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3: the tree expands to 0.040 trees per acre in a record of 802 at 10.0 "
+       "inches, less than the 0.1 a tree-list record holds", false},
+      {"expands under a tenth", head + good + "BAD,1,802,90,,,,,\n", stands + "BAD,2024,50,20,65,10,,5\n",
+       "TREES.CSV, line 3: the tree expands to 0.045 trees per acre in a record of 802 at 90.0 "
+       "inches, less than the 0.1 a tree-list record holds", false},
+      {"empty file", "", stands, "TREES.CSV: the file is empty; it needs a header line and a row per tree", true},
+      {"header only", head, stands, "TREES.CSV, line 1: the file has a header but no rows", true},
+      {"missing column", "stand,species\nOK,802\n", stands, "TREES.CSV, line 1: the header has no column dbh", true},
+      {"column twice", "stand,species,dbh,DBH\nOK,802,10,10\n", stands,
+       "TREES.CSV, line 1: column DBH is named twice in the header", true},
+      {"quote never closed", head + good + "\"BAD,1,802,10\n", stands,
+       "TREES.CSV, line 3: a quoted field opened here is never closed", true},
+      {"stands file header only", head + good, "stand,year\n",
+       "STANDS.CSV, line 1: the file has a header but no rows", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportResult r = ReadCruise(Species(), c.trees, c.stands, {});
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_EQ(r.messages[0].Text(), c.message) << AllMessages(r);
+    EXPECT_EQ(r.wholeFileBad, c.wholeFile);
+    EXPECT_EQ(Find(r, "BAD"), nullptr);
+    if (c.wholeFile) {
+      EXPECT_TRUE(r.stands.empty());
+    } else {
+      EXPECT_TRUE(Refused(r, "BAD")) << AllMessages(r);
+      EXPECT_NE(Find(r, "OK"), nullptr) << AllMessages(r);
+      EXPECT_EQ(r.messages[0].stand, "BAD");
+    }
+  }
+}
+
+// A file with a byte-order mark, CR LF and the columns in another order and
+// spelling reads as the plain one.
+TEST(Import, ByteOrderMarkCrLfAndColumnsInAnyOrder) {
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  ImportResult plain = ReadCruise(Species(), "stand,species,dbh,plot\nA,802,10,1\nA,131,8,2\n", "", d);
+  ImportResult other = ReadCruise(
+      Species(), "\xEF\xBB\xBF PLOT ,DBH,Species,Stand\r\n1,10,white oak,A\r\n\"2\",8.0,131,\"A\"\r\n", "",
+      d);
+  ASSERT_EQ(plain.stands.size(), 1u) << AllMessages(plain);
+  ASSERT_EQ(other.stands.size(), 1u) << AllMessages(other);
+  EXPECT_EQ(plain.stands[0].text, other.stands[0].text);
+}
+
+}  // namespace
+}  // namespace vando

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# vando import on a small cruise of two stands (prism and fixed plots): the
+# files it writes, its exit statuses, --force, and a written list read back
+# by a scripted projection of the interactive program.
+#   import_check.sh BUILD_DIR SOURCE_DIR
+set -u
+bin=$1/vando src=$2
+fixture=$src/tests/fixtures/import
+. "$src/tests/check_helpers.sh"
+cd "$work"
+cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF .
+cp "$fixture"/TREES.CSV "$fixture"/STANDS.CSV .
+
+# Worked by hand:
+#   North 40, prism BAF 10, 3 plots (the plots its trees name); a tree
+#   stands for 10 / (0.005454 DBH^2) / 3 trees per acre:
+#     802  8.0 in x 3: 28.6487   802 12.0 in x 1: 4.2441
+#     833 16.0 in x 1:  2.3873   762 10.0 in x 3: 18.3352
+#     53.6153 trees per acre; basal area 8 trees x 10 / 3 = 26.667
+#   Pine 7, fixed plots of 0.1 acre, 4 plots: a tree stands for 2.5:
+#     131 6.0 x 5: 12.5   131 10.0 x 2: 5.0   110 8.0 x 1: 2.5
+#     20.0 trees per acre; basal area (12.5 x 36 + 5 x 100 + 2.5 x 64)
+#     x 0.005454 = 6.0539
+near() {  # value expected tolerance
+  awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= t) }'
+}
+run() { "$bin" import "$@" > out 2> err; echo $? > rc; }
+rc() { [ "$(cat rc)" = "$1" ] || { echo "exit status $(cat rc), not $1"; cat out err; return 1; }; }
+
+run TREES.CSV --stands STANDS.CSV
+check "a clean cruise exits 0" rc 0
+check "both files written" test -f NORTH_40.DAT -a -f PINE_7.DAT
+check "the summary names each file" grep -q "North 40 .*NORTH_40.DAT" out
+check "the summary names each file" grep -q "Pine 7 .*PINE_7.DAT" out
+row() { awk -v id="$1" 'index($0, id) == 1 { n = split(substr($0, length(id) + 1), f, " "); print f['"$2"'] }' out; }
+check "North 40 trees per acre as worked by hand" near "$(row 'North 40' 2)" 53.6153 0.05
+check "North 40 basal area as worked by hand" near "$(row 'North 40' 3)" 26.667 0.05
+check "Pine 7 trees per acre as worked by hand" near "$(row 'Pine 7' 2)" 20.0 0.05
+check "Pine 7 basal area as worked by hand" near "$(row 'Pine 7' 3)" 6.0539 0.05
+check "the header line of the file" grep -q "^Smith farm      North 40    2024      60      20       0       4$" NORTH_40.DAT
+cp NORTH_40.DAT first.DAT
+
+# Files that exist are kept without --force, replaced with it.
+echo "kept" > PINE_7.DAT
+run TREES.CSV --stands STANDS.CSV
+check "existing files make exit status 1" rc 1
+check "an existing file is named" grep -q "PINE_7.DAT exists and is not replaced (--force replaces it)" err
+check "an existing file is kept" grep -qx kept PINE_7.DAT
+run TREES.CSV --stands STANDS.CSV --force
+check "--force replaces" rc 0
+check "--force writes the same list" cmp -s first.DAT NORTH_40.DAT
+check "--force writes the same list" grep -q "^   3   1 131  10.0   0.0     5.0   1  20$" PINE_7.DAT
+
+# The written list read back and projected one cycle by the program.
+"$bin" < "$fixture/projection.keys" > screen 2>&1
+status=$?
+check "the projection ends normally" test $status -eq 0
+check "the projection ends normally" grep -q "VANDO HAS ENDED NORMALLY." screen
+check "the program reads the import's totals" grep -q "TREE LIST HAS   4 TREES, TPA=  53.6, BATOT=  26.7" screen
+check "a cycle is grown" grep -q 'REPORT FOR STAND "North 40".   YEAR= 2034.  AFTER PROJECTION CYCLE' screen
+
+# A bad stand beside a good one, in a file with a byte-order mark, CR LF
+# and a quoted field holding a comma: the good one written, the bad named.
+mkdir bad
+printf '\xEF\xBB\xBFStand,Species,DBH,TPA\r\n"Good, one",802,10.0,20\r\nBad,802,abc,20\r\nBad,802,12.0,20\r\n' > bad/T.CSV
+run bad/T.CSV --out bad/out --year 2024 --age 50 --site-group 20 --site-index 65
+check "a refused stand makes exit status 1" rc 1
+check "the bad field is named" grep -q '^T.CSV, line 3, column DBH: "abc" is not a number$' err
+check "the good stand is written" test -f bad/out/GOOD_ONE.DAT
+check "no file for the bad stand" test ! -e bad/out/BAD.DAT
+check "the bad stand is shown refused" grep -q "^Bad  *refused$" out
+
+# A whole file wrong, or the command line: exit status 2, nothing written.
+: > empty.CSV
+run empty.CSV --out none
+check "an empty file exits 2" rc 2
+check "an empty file is named" grep -q "empty.CSV: the file is empty" err
+check "nothing is written for it" test ! -e none
+printf 'stand,species\nA,802\n' > nodbh.CSV
+run nodbh.CSV --out none --year 2024 --age 50 --site-group 20 --site-index 65 --baf 10
+check "a missing column exits 2" rc 2
+check "the missing column is named" grep -q "the header has no column dbh" err
+run TREES.CSV --stands STANDS.CSV --bogus
+check "an unknown option exits 2" rc 2
+run missing.CSV
+check "a missing file exits 2" rc 2
+run TREES.CSV --baf 10 --plot-acres 0.1
+check "both factors on the command line exit 2" rc 2
+run TREES.CSV --year 20x4
+check "a bad figure on the command line exits 2" rc 2
+"$bin" import --help > out 2>&1
+check "import --help" grep -q "^Usage: vando import TREES.CSV" out
+"$bin" --help > out 2>&1
+check "vando --help names import" grep -q "vando import" out
+exit $fail

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# vando run: the same database for any --jobs, after a kill and a resume;
+# bad plans refused with their file, line, key and exit status 2; a bad
+# stand fails alone with status 1.   plan_check.sh BUILD_DIR SOURCE_DIR
+set -u
+bin=$(cd "$1" && pwd)/vando src=$(cd "$2" && pwd)
+command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is missing (scripts/setup.sh installs it)"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+# The data rows of every table in rowid order, without the run's times.
+dump() {
+  for t in conditions volumes summary cashflow npvprofile performance sensitivity risk management_log; do
+    sqlite3 "$1" "SELECT * FROM $t ORDER BY rowid" | sed "s/^/$t|/"
+  done
+  sqlite3 "$1" "SELECT run_id, stand_key, source_file, property, stand, outcome, message FROM stands ORDER BY rowid" | sed 's/^/stands|/'
+  sqlite3 "$1" "SELECT run_id, plan_digest, options, shard, stands_total, stands_ok, stands_failed FROM runs"
+}
+mkdir -p "$work/a/stands"
+cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$work/a/"
+cp "$src"/tests/fixtures/plan/thin_econ.toml "$work/a/plan.toml"
+# Thirty stands: the three samples under ten names each.
+for i in $(seq 10 19); do
+  for s in OAKHICK SLPINE MIXEDHW; do cp "$src/data/$s.DAT" "$work/a/stands/$s$i.DAT"; done
+done
+
+"$bin" run "$work/a/plan.toml" --jobs 1 --database "$work/j1.sqlite" > "$work/out1" 2> "$work/err1" ||
+  fail "jobs 1 exit $?: $(cat "$work/err1")"
+[ -s "$work/err1" ] && fail "the status line was written to a file: $(cat "$work/err1")"
+grep -q "^30 stands, 0 failed" "$work/out1" || fail "jobs 1 says: $(cat "$work/out1")"
+"$bin" run "$work/a/plan.toml" --jobs 8 --database "$work/j8.sqlite" > /dev/null 2>&1 || fail "jobs 8"
+dump "$work/j1.sqlite" > "$work/j1.dump"
+dump "$work/j8.sqlite" > "$work/j8.dump"
+cmp -s "$work/j1.dump" "$work/j8.dump" || { diff "$work/j1.dump" "$work/j8.dump" | head; fail "jobs 1 and 8 differ"; }
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM management_log")" = 30 ] || fail "one log entry per stand"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(DISTINCT stand_key) FROM performance")" = 30 ] || fail "one evaluation per stand"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status = 'CUT'")" = 30 ] || fail "a cut row per stand"
+
+# Again into the same database: nothing doubled.
+"$bin" run "$work/a/plan.toml" --jobs 4 --database "$work/j1.sqlite" > "$work/again" 2>&1 || fail "rerun"
+grep -q "resumed, 30 done before" "$work/again" || fail "rerun says: $(cat "$work/again")"
+dump "$work/j1.sqlite" > "$work/again.dump"
+cmp -s "$work/j1.dump" "$work/again.dump" || fail "a rerun changed the database"
+
+# Killed with SIGKILL part way, the database holds whole stands; resumed, it
+# equals the uninterrupted run.
+for i in $(seq 20 99); do cp "$src/data/OAKHICK.DAT" "$work/a/stands/ZZ$i.DAT"; done
+"$bin" run "$work/a/plan.toml" --jobs 2 --database "$work/whole.sqlite" > /dev/null 2>&1 || fail "whole run"
+"$bin" run "$work/a/plan.toml" --jobs 2 --database "$work/killed.sqlite" > /dev/null 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  n=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
+  [ "${n:-0}" -ge 5 ] && break
+  sleep 0.01
+done
+kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+n=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM stands") || fail "the killed database does not open"
+whole=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM (SELECT DISTINCT stand_key FROM conditions)")
+[ "$n" = "$whole" ] || fail "after the kill $n stands recorded but rows of $whole"
+"$bin" run "$work/a/plan.toml" --jobs 3 --database "$work/killed.sqlite" > /dev/null 2>&1 || fail "resumed run"
+dump "$work/whole.sqlite" > "$work/whole.dump"
+dump "$work/killed.sqlite" > "$work/killed.dump"
+cmp -s "$work/whole.dump" "$work/killed.dump" || { diff "$work/whole.dump" "$work/killed.dump" | head; fail "killed ($n stands) and resumed differs from whole"; }
+
+# One bad stand fails alone, with the reader's message.
+mkdir -p "$work/b/stands"
+cp "$work/a"/*.DAT "$work/a"/*.DEF "$work/b/"
+cp "$src/data/OAKHICK.DAT" "$src/data/SLPINE.DAT" "$work/b/stands/"
+sed '3s/.*/   0   0 999/' "$src/data/MIXEDHW.DAT" > "$work/b/stands/BAD.DAT"
+cp "$work/a/plan.toml" "$work/b/plan.toml"
+"$bin" run "$work/b/plan.toml" > "$work/bout" 2>&1
+[ $? = 1 ] || fail "a bad stand must end with status 1"
+[ "$(sqlite3 "$work/b/results.sqlite" "SELECT stand_key || ':' || outcome FROM stands ORDER BY stand_key" | tr '\n' ' ')" = \
+  "BAD.DAT:failed OAKHICK.DAT:ok SLPINE.DAT:ok " ] || fail "the bad stand did not fail alone"
+msg=$(sqlite3 "$work/b/results.sqlite" "SELECT message FROM stands WHERE stand_key = 'BAD.DAT'")
+case $msg in *SITE*|*site*|*ERROR*) ;; *) fail "the bad stand's message: $msg" ;; esac
+[ "$(sqlite3 "$work/b/results.sqlite" "SELECT count(*) FROM conditions WHERE stand_key = 'BAD.DAT'")" = 0 ] ||
+  fail "a failed stand keeps rows"
+
+# Bad plans: status 2 and a message naming the file, the line and the key.
+bad() {  # NAME EXPECTED-TEXT, the plan on stdin
+  cat > "$work/b/bad.toml"
+  out=$("$bin" run "$work/b/bad.toml" 2>&1)
+  st=$?
+  [ $st = 2 ] || fail "$1: status $st, not 2: $out"
+  case $out in *"$2"*) ;; *) fail "$1: expected \"$2\" in: $out" ;; esac
+}
+bad "unknown key" 'bad.toml:2: speed: unknown key' <<'EOF2'
+stands = ["stands/OAKHICK.DAT"]
+speed = 3
+EOF2
+bad "wrong type" 'bad.toml:3: options.C: must be a whole number' <<'EOF2'
+stands = ["stands/OAKHICK.DAT"]
+[options]
+C = "two"
+EOF2
+bad "option out of range" 'options.A: option A is 20: NUMBER OF YEARS IN PROJECTION CYCLE MUST BE BETWEEN 1 AND 10' <<'EOF2'
+stands = ["stands/OAKHICK.DAT"]
+[options]
+A = 20
+EOF2
+bad "answers missing" 'management[1].order: thin needs its answer order' <<'EOF2'
+stands = ["stands/OAKHICK.DAT"]
+[[management]]
+year = 2034
+action = "thin"
+basal_area = 60
+EOF2
+bad "missing stand file" 'stands: the tree-list file "stands/NONE.DAT" does not exist' <<'EOF2'
+stands = ["stands/OAKHICK.DAT", "stands/NONE.DAT"]
+EOF2
+bad "unknown species" 'management[1].species: species 999 is not in the species table' <<'EOF2'
+stands = ["stands/OAKHICK.DAT"]
+[[management]]
+year = 2034
+action = "remove_species"
+species = 999
+EOF2
+bad "not TOML" 'bad.toml:1' <<'EOF2'
+stands = [
+EOF2
+# A year that is no cycle year fails the stand (status 1), naming the step.
+cat > "$work/b/year.toml" <<'EOF2'
+stands = ["stands/OAKHICK.DAT"]
+[options]
+C = 2
+[[management]]
+year = 2031
+action = "clearcut"
+EOF2
+"$bin" run "$work/b/year.toml" > /dev/null 2>&1
+[ $? = 1 ] || fail "a year that is no cycle year must fail the stand"
+msg=$(sqlite3 "$work/b/results.sqlite" "SELECT message FROM stands WHERE message LIKE 'management[1]%'")
+case $msg in *"year 2031 is no cycle year of this stand (2024 and every 10 years to 2044)"*) ;; *) fail "cycle year message: $msg" ;; esac
+# The plan and the dialogue typed as thin_econ.keys (the same options,
+# thinning and economics) give the same figures, every one.
+mkdir -p "$work/eq/dialogue" "$work/eq/plan/stands"
+cp "$src"/data/* "$work/eq/dialogue/"
+cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$work/eq/plan/"
+cp "$src"/data/OAKHICK.DAT "$work/eq/plan/stands/"
+cp "$src"/tests/fixtures/plan/thin_econ.toml "$work/eq/plan/plan.toml"
+(cd "$work/eq/dialogue" && "$bin" --csv < "$src/tests/fixtures/plan/thin_econ.keys" > screen 2>&1) ||
+  fail "the dialogue of thin_econ.keys"
+grep -q "NOT ONE OF YOUR CHOICES\|VANDO ACCEPTS" "$work/eq/dialogue/screen" && fail "thin_econ.keys is out of step"
+"$bin" run "$work/eq/plan/plan.toml" > /dev/null 2>&1 || fail "the plan of one stand"
+python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/results.sqlite" "$work/eq/dialogue" > "$work/eq/cmp" ||
+  { cat "$work/eq/cmp"; fail "the plan's figures differ from the dialogue's"; }
+echo "plan_check: ok ($(cat "$work/eq/cmp"))"
