@@ -7,13 +7,13 @@
 # fail.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    TARGET: species_table tree_list
 #                                             run_options econ_defaults whole_program
-#                                             import
+#                                             import plan
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program import)
+[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program import plan)
 
 bash "$top/scripts/setup.sh" || exit 1
 build=$top/build-fuzz
@@ -46,6 +46,7 @@ seed() {
     # A byte that picks the defaults, a cruise, its stands after a line "%%".
     import)        { printf '\001'; cat "$fixtures"/import/TREES.CSV; printf '%%%%\n'; cat "$fixtures"/import/STANDS.CSV; } \
                      > "$dir/cruise" ;;
+    plan)          cp "$fixtures"/plan/*.toml "$dir/" ;;
     # A transcript's keys, after the byte that picks its fixture set.
     whole_program) for k in "$top"/tests/transcripts/*.keys; do
                      n=$(basename "$k" .keys) set=0

@@ -129,6 +129,9 @@ Fail Stands(const Reader& r, const toml::table& t) {
       std::error_code ec;
       if (!std::filesystem::exists(full, ec))
         return r.Error(&e, "stands", "the tree-list file \"" + written.string() + "\" does not exist");
+      // A device or a pipe would be read without end.
+      if (!std::filesystem::is_regular_file(full, ec))
+        return r.Error(&e, "stands", "\"" + written.string() + "\" is not a plain file");
       found.push_back(full);
     }
     for (const auto& f : found) {
@@ -246,8 +249,13 @@ Fail Options(const Reader& r, const toml::table& t, Scratch& s) {
   RunOptions apart;
   apart.A = 1;
   apart.B = 10;
+  // The options the plan gives are judged first, so that the one written is named.
+  std::vector<int> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int k = 0; k < 9; ++k)
+      if ((ot && ot->get(std::string(1, static_cast<char>('A' + k)))) == (pass == 0)) order.push_back(k);
   for (const RunOptions* against : {&apart, &o})
-    for (int k = 0; k < 9; ++k) {
+    for (int k : order) {
       std::string msg = RunOptionMessage(*against, k, o.at(k));
       if (msg.empty()) continue;
       std::replace(msg.begin(), msg.end(), '\n', ' ');

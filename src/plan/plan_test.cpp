@@ -1,0 +1,249 @@
+#include "plan/plan.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "driver/test_folder.h"
+#include "plan/database.h"
+#include "plan/progress.h"
+#include "plan/run.h"
+
+namespace vando {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(VANDO_SOURCE_DIR) / "data";
+
+struct PlanFolder : TestFolder {
+  PlanFolder() {
+    for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT", "SLPINE.DAT"})
+      std::filesystem::copy_file(kData / f, dir / f);
+  }
+  std::optional<PlanError> Parse(const std::string& text) {
+    SpeciesTable sp;
+    Devices dev;
+    return ParsePlan(text, dir / "plan.toml", plan, sp, dev, "");
+  }
+  Plan plan;
+};
+
+TEST(PlanReader, ReadsStandsOptionsStepsAndEconomics) {
+  PlanFolder f;
+  ASSERT_FALSE(f.Parse(R"(stands = ["SLPINE.DAT", "*HICK.DAT"]
+[options]
+C = 3
+I = 3
+class_limits = [4, 8.05, 12]
+[[management]]
+year = 2034
+action = "thin"
+order = "above"
+basal_area = 60.5
+reserved = [833]
+[[management]]
+cycle = 2
+action = "row_thin"
+percent = 25
+[economics]
+rate_type = "nominal"
+discount_rate = 8
+general_inflation = 3
+[[economics.activity]]
+name = "FENCE"
+kind = "cost"
+occurrences = [[2024, 50], [2034, 60]]
+)"));
+  const Plan& p = f.plan;
+  ASSERT_EQ(p.stands.size(), 2u);
+  EXPECT_EQ(p.stands[0].key, "OAKHICK.DAT");  // sorted by name
+  EXPECT_EQ(p.stands[1].key, "SLPINE.DAT");
+  EXPECT_EQ(p.options.C, 3);
+  EXPECT_EQ(p.options.D, 1);  // steps switch management on
+  EXPECT_EQ(p.options.E, 1);  // so does an economics section
+  EXPECT_EQ(p.options.B, 10);  // from RUNOPT.DEF of the folder
+  EXPECT_EQ(p.options.userCount, 4);
+  EXPECT_FLOAT_EQ(p.options.userLimit[1], 8.0f);  // held to one decimal as the menu holds it
+  EXPECT_FLOAT_EQ(p.options.userLimit[3], kOpenClass);
+  ASSERT_EQ(p.steps.size(), 2u);
+  EXPECT_EQ(p.steps[0].letter, 'B');
+  EXPECT_EQ(p.steps[0].order, 'A');
+  EXPECT_FLOAT_EQ(*p.steps[0].basalArea, 60.5f);
+  EXPECT_EQ(p.steps[0].reserved, std::vector<int>{833});
+  EXPECT_EQ(p.steps[1].cycle, 2);
+  EXPECT_EQ(p.steps[1].letter, 'I');
+  EXPECT_TRUE(*p.econ.nominal);
+  ASSERT_EQ(p.econ.activities.size(), 1u);
+  EXPECT_EQ(p.econ.activities[0].type, 3);
+  EXPECT_EQ(p.database, f.dir / "results.sqlite");
+  EXPECT_EQ(OptionsText(p.options), "A=5 B=10 C=3 D=1 E=1 F=0 G=0 H=1 I=3 J=0 class_limits=4,8,12");
+}
+
+TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
+  const struct {
+    const char* text;
+    const char* what;
+  } cases[] = {
+      {"stands = [\"OAKHICK.DAT\"]\ncolour = 1\n", "plan.toml:2: colour: unknown key"},
+      {"stands = \"OAKHICK.DAT\"\n", "plan.toml:1: stands: must be a list"},
+      {"stands = [\"NONE*.DAT\"]\n", "plan.toml:1: stands: \"NONE*.DAT\" matches no file"},
+      {"stands = []\n", "stands: the plan names no stands"},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nB = 2\n",
+       "plan.toml:3: options.B: option B is 2: YEARS IN GROWTH CYCLE MUST BE GREATER THAN OR EQUAL TO "
+       "THE NUMBER OF YEARS IN A PROJECTION INTERVAL."},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nC = 100\n",
+       "options.C: option C is 100: NUMBER OF CYCLES MUST BE GREATER THAN OR EQUAL TO 0. NUMBER OF "
+       "CYCLES MUST NOT BE MORE THAN 99."},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nJ = 1\n", "plan.toml:3: options.J: unknown key"},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nI = 3\nclass_limits = [5, 5]\n",
+       "options.class_limits: DBH CLASSES MUST BE ENTERED IN A STRICTLY INCREASING"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[management]]\nyear = 2034\ncycle = 1\naction = \"clearcut\"\n",
+       "plan.toml:2: management[1]: give either year or cycle"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[management]]\nyear = 2034\naction = \"H\"\n",
+       "management[1].action: \"H\" is no action; cutting trees one by one needs a person"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[management]]\nyear = 2034\naction = \"clearcut\"\norder = \"above\"\n",
+       "plan.toml:5: management[1].order: order is no answer of clearcut"},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nI = 0\n[[management]]\nyear = 2034\naction = \"thin_by_class\"\norder = "
+       "\"above\"\nclass = 1\ntrees = 100\n",
+       "YOU CHOSE THE \"NO DIAMETER CLASS\" RUN OPTION"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[management]]\nyear = 2034\naction = \"remove_size_class\"\ndbh_min = 4\n",
+       "management[1].dbh_max: remove_size_class needs its answer dbh_max"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[management]]\ncycle = 4\naction = \"clearcut\"\n",
+       "management[1].cycle: cycle 4 is past the last cycle (option C is 3)"},
+      {"stands = [\"OAKHICK.DAT\"]\n[economics]\nrate_type = \"fixed\"\n",
+       "plan.toml:3: economics.rate_type: must be \"real\" or \"nominal\""},
+      {"stands = [\"OAKHICK.DAT\"]\n[[economics.activity]]\nname = \"TAX\"\nkind = \"cost\"\namount = 2\n",
+       "economics.activity[1]: give year and amount, first, last and amount, or occurrences"},
+      {"stands = [\"OAKHICK.DAT\"]\n[output]\ncharts = \"charts\"\n",
+       "output.charts: stocking-guide charts are not drawn by plans yet"},
+      {"stands = [\"OAKHICK.DAT\"\n", "plan.toml:1"},
+  };
+  for (const auto& c : cases) {
+    PlanFolder f;
+    const auto e = f.Parse(c.text);
+    ASSERT_TRUE(e.has_value()) << "no error for:\n" << c.text;
+    EXPECT_NE(e->What().find(c.what), std::string::npos) << e->What() << "\nfor\n" << c.text;
+    EXPECT_EQ(e->What().rfind((f.dir / "plan.toml").string(), 0), 0u) << e->What();
+  }
+}
+
+TEST(PlanReader, TakesSetUpFromTheDataFolderWhenThePlanFolderHasNone) {
+  TestFolder f;
+  std::filesystem::copy_file(kData / "OAKHICK.DAT", f.dir / "OAKHICK.DAT");
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  ASSERT_FALSE(ParsePlan("stands = [\"OAKHICK.DAT\"]\n[economics]\n", f.dir / "p.toml", plan, sp, dev, kData));
+  EXPECT_EQ(plan.speciesTable, kData / "ROVOZED.DAT");
+  EXPECT_TRUE(plan.runOptions.empty());
+  EXPECT_EQ(plan.options.C, 3);  // the species table's default
+  EXPECT_FALSE(plan.econDefaults.empty());
+  EXPECT_GT(sp.NSPEC, 0);
+  const auto e = ParsePlan("stands = [\"OAKHICK.DAT\"]\n", f.dir / "p.toml", plan, sp, dev, "");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_NE(e->What().find("species_table: no ROVOZED.DAT"), std::string::npos);
+}
+
+int Count(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+  sqlite3_finalize(s);
+  return n;
+}
+
+TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
+  TestFolder f;
+  {
+    ResultsDatabase db("r.sqlite");
+    bool resumed = true;
+    const std::int64_t a = db.BeginRun({"plan A", "v", "A=5", "", 2}, resumed);
+    EXPECT_FALSE(resumed);
+    StandRows s;
+    s.key = "S1.DAT";
+    s.ok = true;
+    CsvRow row(CsvTables()[0].header.size(), "");
+    row[0] = "FARM";
+    row[2] = "2024";
+    row[6] = "ALL";
+    row[10] = "12.5";
+    s.tables.push_back({"CONDITIONS.CSV", {row}});
+    s.log.push_back({2034, 1, "Thin"});
+    db.Commit(a, s);
+    EXPECT_EQ(db.DoneStands(a), std::set<std::string>{"S1.DAT"});
+    EXPECT_THROW(db.Commit(a, s), DatabaseError);  // a stand is recorded once
+    EXPECT_EQ(db.BeginRun({"plan A", "v", "A=5", "", 2}, resumed), a);
+    EXPECT_TRUE(resumed);
+    EXPECT_NE(db.BeginRun({"plan A", "v", "A=5", "1/2", 1}, resumed), a);  // a shard is a run of its own
+    EXPECT_NE(db.BeginRun({"plan B", "v", "A=5", "", 2}, resumed), a);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("r.sqlite", &db), SQLITE_OK);
+  // run_id, stand_key, then every CSV column.
+  for (const CsvTable& t : CsvTables())
+    EXPECT_EQ(Count(db, "SELECT count(*) FROM pragma_table_info('" + TableName(t.file) + "')"),
+              static_cast<int>(t.header.size()) + 2)
+        << t.file;
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM conditions WHERE property = 'FARM' AND year = 2024 AND "
+                      "typeof(year) = 'integer' AND \"group\" = 'ALL' AND live_tpa = 12.5 AND "
+                      "typeof(live_tpa) = 'real' AND live_ba_sqft IS NULL"),
+            1);
+  EXPECT_EQ(Count(db, "SELECT stands_ok FROM runs WHERE run_id = 1"), 1);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM management_log WHERE year = 2034 AND description = 'Thin'"), 1);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM stands"), 1);  // the refused second commit left nothing
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM conditions"), 1);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
+            static_cast<int>(CsvTables().size()) + 2 + 2);  // + the two UNIQUE constraints
+  sqlite3_close(db);
+}
+
+TEST(ResultsDatabase, ColumnTypesAndNames) {
+  EXPECT_EQ(TableName("NPVPROFILE.CSV"), "npvprofile");
+  EXPECT_EQ(CsvColumnType("cycle"), ColumnType::Integer);
+  EXPECT_EQ(CsvColumnType("group_name"), ColumnType::Text);
+  EXPECT_EQ(CsvColumnType("npv_dollars"), ColumnType::Real);
+  EXPECT_EQ(PlanDigest(""), "cbf29ce484222325");  // FNV-1a offset basis
+  EXPECT_NE(PlanDigest("a"), PlanDigest("b"));
+}
+
+TEST(PlanRun, ShardsSplitTheSortedListByPlace) {
+  int count[4] = {};
+  for (int i = 0; i < 10; ++i)
+    for (int k = 1; k <= 3; ++k) count[k] += InShard(i, k, 3);
+  EXPECT_EQ(count[1], 4);  // places 0, 3, 6, 9
+  EXPECT_EQ(count[2], 3);
+  EXPECT_EQ(count[3], 3);
+  EXPECT_TRUE(InShard(5, 0, 0));
+  RunArgs a;
+  std::ostringstream err;
+  const char* ok[] = {"p.toml", "--jobs", "3", "--shard", "2/4", "--database", "x.sqlite"};
+  EXPECT_EQ(ParseRunArgs(7, ok, a, err), -1);
+  EXPECT_EQ(a.jobs, 3);
+  EXPECT_EQ(a.shard, 2);
+  EXPECT_EQ(a.shards, 4);
+  for (const char* bad : {"5/4", "0/3", "2", "a/b"}) {
+    const char* args[] = {"p.toml", "--shard", bad};
+    RunArgs b;
+    EXPECT_EQ(ParseRunArgs(3, args, b, err), 2) << bad;
+  }
+}
+
+TEST(ProgressLine, SaysDoneFailedRateAndTimeLeft) {
+  EXPECT_EQ(ProgressLine::Text(120, 500, 3, 120 / 41.0), "[120/500] 3 failed, 41 stands/s, 10 s left");
+  EXPECT_EQ(ProgressLine::Text(0, 500, 0, 0), "[0/500] 0 failed");
+  std::ostringstream file;
+  ProgressLine quiet(file, false, 10);
+  quiet.Update(5, 1);
+  quiet.Finish();
+  EXPECT_EQ(file.str(), "");  // nothing when the output is not a terminal
+  std::ostringstream tty;
+  ProgressLine shown(tty, true, 2);
+  shown.Update(2, 0);
+  shown.Finish();
+  EXPECT_EQ(tty.str().substr(0, 13), "\r[2/2] 0 fail");
+  EXPECT_EQ(tty.str().back(), '\n');
+}
+
+}  // namespace
+}  // namespace vando
