@@ -308,48 +308,56 @@ void CopyTable(Connection& out, std::int64_t runId, const std::string& table,
   }
 }
 
-// Writes the merged run into OUT in one transaction; returns its run_id.
-std::int64_t WriteMerged(const std::string& path, std::optional<std::int64_t> replace,
-                         const std::vector<ShardRun>& runs,
-                         const std::map<std::string, const ShardRun*>& stands,
-                         const std::vector<std::unique_ptr<Connection>>& dbs) {
+void RemoveRun(Connection& out, const std::vector<std::string>& tables, std::int64_t runId) {
+  for (const std::string& t : tables) {
+    Statement del(out, "DELETE FROM " + Quoted(t) + " WHERE run_id = ?");
+    del.Bind(1, runId);
+    del.Step();
+  }
+  Statement del(out, "DELETE FROM runs WHERE run_id = ?");
+  del.Bind(1, runId);
+  del.Step();
+}
+
+// The whole plan's runs row, from the shards' (their counts filled in
+// after the stands are copied); returns its run_id.
+std::int64_t InsertRun(Connection& out, std::optional<std::int64_t> runId,
+                       const std::vector<ShardRun>& runs) {
+  const ShardRun& a = runs.front();
+  std::string started = a.started, finished = a.finished;
+  std::int64_t total = 0;
+  for (const ShardRun& r : runs) {
+    started = std::min(started, r.started);
+    finished = std::max(finished, r.finished);
+    total += r.total;
+  }
+  Statement ins(out,
+                "INSERT INTO runs (run_id, plan_text, plan_digest, program_version, options, "
+                "shard, started, finished, stands_total, stands_ok, stands_failed) "
+                "VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, 0, 0)");
+  if (runId)
+    ins.Bind(1, *runId);
+  else
+    sqlite3_bind_null(ins.get(), 1);
+  const std::string* texts[] = {&a.planText, &a.digest, &a.version, &a.options, &started, &finished};
+  for (int i = 0; i < 6; ++i) ins.Bind(i + 2, *texts[i]);
+  ins.Bind(8, total);
+  ins.Step();
+  return sqlite3_last_insert_rowid(out.get());
+}
+
+// Writes the merged run into OUT in one transaction.
+void WriteMerged(const std::string& path, std::optional<std::int64_t> replace,
+                 const std::vector<ShardRun>& runs,
+                 const std::map<std::string, const ShardRun*>& stands,
+                 const std::vector<std::unique_ptr<Connection>>& dbs) {
   { ResultsDatabase schema(path); }  // the tables exactly as vando run makes them
   Connection out(path, false);
   out.Exec("BEGIN IMMEDIATE");
   try {
     const std::vector<std::string> tables = DataTables(out);
-    if (replace) {
-      for (const std::string& t : tables) {
-        Statement del(out, "DELETE FROM " + Quoted(t) + " WHERE run_id = ?");
-        del.Bind(1, *replace);
-        del.Step();
-      }
-      Statement del(out, "DELETE FROM runs WHERE run_id = ?");
-      del.Bind(1, *replace);
-      del.Step();
-    }
-    const ShardRun& a = runs.front();
-    std::string started = a.started, finished = a.finished;
-    std::int64_t total = 0;
-    for (const ShardRun& r : runs) {
-      started = std::min(started, r.started);
-      finished = std::max(finished, r.finished);
-      total += r.total;
-    }
-    Statement ins(out,
-                  "INSERT INTO runs (run_id, plan_text, plan_digest, program_version, options, "
-                  "shard, started, finished, stands_total, stands_ok, stands_failed) "
-                  "VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, 0, 0)");
-    if (replace)
-      ins.Bind(1, *replace);
-    else
-      sqlite3_bind_null(ins.get(), 1);
-    const std::string* texts[] = {&a.planText, &a.digest, &a.version, &a.options, &started,
-                                  &finished};
-    for (int i = 0; i < 6; ++i) ins.Bind(i + 2, *texts[i]);
-    ins.Bind(8, total);
-    ins.Step();
-    const std::int64_t runId = sqlite3_last_insert_rowid(out.get());
+    if (replace) RemoveRun(out, tables, *replace);
+    const std::int64_t runId = InsertRun(out, replace, runs);
     for (const std::string& t : tables) CopyTable(out, runId, t, stands, dbs);
     Statement counts(out,
                      "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 "
@@ -358,7 +366,6 @@ std::int64_t WriteMerged(const std::string& path, std::optional<std::int64_t> re
     counts.Bind(1, runId);
     counts.Step();
     out.Exec("COMMIT");
-    return runId;
   } catch (...) {
     sqlite3_exec(out.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -370,6 +377,36 @@ void RemoveDatabase(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
 }
 
+// Opens every input read-only and reads its runs.
+void OpenShards(const std::vector<std::string>& inputs, const std::string& out,
+                std::vector<std::unique_ptr<Connection>>& dbs, std::vector<ShardRun>& runs) {
+  std::error_code ec;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& in = inputs[i];
+    if (!fs::exists(in, ec)) throw Refusal(Named(in) + " does not exist.");
+    if (!fs::is_regular_file(in, ec)) throw Refusal(Named(in) + " is not a file.");
+    if (fs::exists(out, ec) && fs::equivalent(in, out, ec))
+      throw Refusal(Named(out) + " is one of the shards; merge into a new file.");
+    try {
+      dbs.push_back(std::make_unique<Connection>(in, true));
+      for (ShardRun& r : ReadRuns(*dbs.back(), i)) runs.push_back(std::move(r));
+    } catch (const DatabaseError& e) {
+      throw Refusal(Named(in) + " cannot be read as a results database: " + e.what());
+    }
+  }
+}
+
+std::int64_t FailedStands(const std::vector<ShardRun>& runs,
+                          const std::vector<std::unique_ptr<Connection>>& dbs) {
+  std::int64_t failed = 0;
+  for (const ShardRun& r : runs) {
+    Statement q(*dbs[r.input], "SELECT count(*) FROM stands WHERE run_id = ? AND outcome <> 'ok'");
+    q.Bind(1, r.runId);
+    if (q.Step()) failed += q.Int(0);
+  }
+  return failed;
+}
+
 }  // namespace
 
 int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
@@ -379,34 +416,16 @@ int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
     if (inputs.empty()) throw Refusal("name the output database and at least one shard database.");
     std::vector<std::unique_ptr<Connection>> dbs;
     std::vector<ShardRun> runs;
-    std::error_code ec;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const std::string& in = inputs[i];
-      if (!fs::exists(in, ec)) throw Refusal(Named(in) + " does not exist.");
-      if (!fs::is_regular_file(in, ec)) throw Refusal(Named(in) + " is not a file.");
-      if (fs::exists(out, ec) && fs::equivalent(in, out, ec))
-        throw Refusal(Named(out) + " is one of the shards; merge into a new file.");
-      try {
-        dbs.push_back(std::make_unique<Connection>(in, true));
-        for (ShardRun& r : ReadRuns(*dbs.back(), i)) runs.push_back(std::move(r));
-      } catch (const DatabaseError& e) {
-        throw Refusal(Named(in) + " cannot be read as a results database: " + e.what());
-      }
-    }
+    OpenShards(inputs, out, dbs, runs);
     CheckShards(runs, inputs);
     const std::map<std::string, const ShardRun*> stands = StandsOf(runs, dbs);
     const std::optional<std::int64_t> replace = RunToReplace(out, runs.front());
+    std::error_code ec;
     created = !fs::exists(out, ec);
     WriteMerged(out, replace, runs, stands, dbs);
-    int failed = 0;
-    for (const ShardRun& r : runs) {
-      Statement q(*dbs[r.input], "SELECT count(*) FROM stands WHERE run_id = ? AND outcome <> 'ok'");
-      q.Bind(1, r.runId);
-      if (q.Step()) failed += static_cast<int>(q.Int(0));
-    }
     log << "Merged " << runs.size() << " shard(s) of the plan " << runs.front().digest << " into "
-        << Named(out) << ": " << stands.size() << " stand(s), " << failed << " failed"
-        << (replace ? "; the run it held is replaced" : "") << ".\n";
+        << Named(out) << ": " << stands.size() << " stand(s), " << FailedStands(runs, dbs)
+        << " failed" << (replace ? "; the run it held is replaced" : "") << ".\n";
     return kMergeOk;
   } catch (const Refusal& e) {
     err << "vando merge: " << e.what() << " Nothing was merged.\n";
