@@ -43,9 +43,9 @@ struct Shards {
     fs::create_directories(dir);
     StandRows s;
     s.ok = true;
-    s.tables = {{"CONDITIONS.CSV", Rows("CONDITIONS.CSV", 140)},
-                {"VOLUMES.CSV", Rows("VOLUMES.CSV", 35)},
-                {"NPVPROFILE.CSV", Rows("NPVPROFILE.CSV", 26)}};
+    s.tables = {{"CONDITIONS.CSV", Rows("CONDITIONS.CSV", 140), {}},
+                {"VOLUMES.CSV", Rows("VOLUMES.CSV", 35), {}},
+                {"NPVPROFILE.CSV", Rows("NPVPROFILE.CSV", 26), {}}};
     s.log = {{2034, 1, "Thin, from below to  60 square feet of basal area in 2034"}};
     for (int k = 1; k <= shards; ++k) {
       files.push_back((dir / ("shard-" + std::to_string(k) + ".sqlite")).string());

@@ -145,4 +145,10 @@ grep -q "NOT ONE OF YOUR CHOICES\|VANDO ACCEPTS" "$work/eq/dialogue/screen" && f
 "$bin" run "$work/eq/plan/plan.toml" > /dev/null 2>&1 || fail "the plan of one stand"
 python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/results.sqlite" "$work/eq/dialogue" > "$work/eq/cmp" ||
   { cat "$work/eq/cmp"; fail "the plan's figures differ from the dialogue's"; }
-echo "plan_check: ok ($(cat "$work/eq/cmp"))"
+# The CSV copy and the printer copies of [output] hold what the database holds.
+{ cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "csv"\nprinter = "lpt"\ndatabase = "copy.sqlite"\n'; } > "$work/eq/plan/out.toml"
+"$bin" run "$work/eq/plan/out.toml" > /dev/null 2>&1 || fail "the plan with [output]"
+python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/copy.sqlite" "$work/eq/plan/csv" > /dev/null ||
+  fail "the CSV copy differs from the database"
+grep -q 'REPORT FOR STAND "OAKHICK "' "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fail "no printer copy"
+echo "plan_check: ok ($(cat "$work/eq/cmp"); killed after $n stands)"

@@ -46,31 +46,49 @@ struct Statement {
 
 // A CSV field as its column's type: a number that does not read stays text,
 // so nothing is lost.
-void BindField(sqlite3_stmt* s, int i, ColumnType t, const std::string& v) {
-  if (v.empty()) {
-    sqlite3_bind_null(s, i);
-    return;
-  }
+StandRows::Cell Typed(ColumnType t, const std::string& v) {
+  using Cell = StandRows::Cell;
+  Cell c;
+  if (v.empty()) return c;
   const char* end = v.data() + v.size();
   if (t == ColumnType::Integer) {
-    long long x = 0;
-    auto r = std::from_chars(v.data(), end, x);
+    auto r = std::from_chars(v.data(), end, c.i);
     if (r.ec == std::errc() && r.ptr == end) {
-      sqlite3_bind_int64(s, i, x);
-      return;
+      c.kind = Cell::Integer;
+      return c;
     }
   } else if (t == ColumnType::Real) {
-    char* stop = nullptr;
-    const double x = std::strtod(v.c_str(), &stop);
-    if (stop == v.c_str() + v.size()) {
-      sqlite3_bind_double(s, i, x);
-      return;
+    auto r = std::from_chars(v.data(), end, c.d);
+    if (r.ec == std::errc() && r.ptr == end) {
+      c.kind = Cell::Real;
+      return c;
     }
   }
-  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  c.kind = Cell::Text;
+  return c;
+}
+
+const CsvRow* HeaderOf(const std::string& file) {
+  for (const CsvTable& c : CsvTables())
+    if (c.file == file) return &c.header;
+  return nullptr;
 }
 
 }  // namespace
+
+void TypeCells(StandRows& s) {
+  for (StandRows::Table& t : s.tables) {
+    const CsvRow* header = HeaderOf(t.file);
+    if (!header) continue;
+    std::vector<ColumnType> types;
+    for (const std::string& c : *header) types.push_back(CsvColumnType(c));
+    static const std::string kEmpty;
+    t.cells.clear();
+    t.cells.reserve(t.rows.size() * types.size());
+    for (const CsvRow& r : t.rows)
+      for (std::size_t i = 0; i < types.size(); ++i) t.cells.push_back(Typed(types[i], i < r.size() ? r[i] : kEmpty));
+  }
+}
 
 ColumnType CsvColumnType(std::string_view column) {
   for (std::string_view c : kTextColumns)
@@ -98,7 +116,9 @@ std::string PlanDigest(std::string_view planText) {
 }
 
 ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+  // One thread owns the connection: SQLite's own locks would only cost.
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
@@ -107,10 +127,14 @@ ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
   sqlite3_busy_timeout(db_, 10000);
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
+  Exec("PRAGMA cache_size=-65536");  // KiB: a stand's pages stay in memory
   CreateSchema();
 }
 
-ResultsDatabase::~ResultsDatabase() { sqlite3_close(db_); }
+ResultsDatabase::~ResultsDatabase() {
+  for (auto& [file, ins] : inserts_) sqlite3_finalize(ins.statement);
+  sqlite3_close(db_);
+}
 
 void ResultsDatabase::Exec(const std::string& sql) {
   char* err = nullptr;
@@ -191,25 +215,51 @@ std::set<std::string> ResultsDatabase::DoneStands(std::int64_t runId) {
 
 void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
                                  const StandRows::Table& t) {
-  const std::vector<CsvTable>& all = CsvTables();
-  auto known = std::find_if(all.begin(), all.end(), [&](const CsvTable& c) { return c.file == t.file; });
-  if (known == all.end()) throw DatabaseError("no table for the rows of " + t.file);
-  const CsvRow& header = known->header;
-  std::string sql = "INSERT INTO " + TableName(t.file) + " VALUES (?, ?";
-  for (std::size_t i = 0; i < header.size(); ++i) sql += ", ?";
-  Statement ins{Prepare(sql + ")")};
-  for (const CsvRow& r : t.rows) {
-    sqlite3_reset(ins.s);
-    sqlite3_bind_int64(ins.s, 1, runId);
-    sqlite3_bind_text(ins.s, 2, key.c_str(), -1, SQLITE_TRANSIENT);
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      static const std::string kEmpty;
-      BindField(ins.s, static_cast<int>(i) + 3, CsvColumnType(header[i]),
-                i < r.size() ? r[i] : kEmpty);
+  auto [it, fresh] = inserts_.try_emplace(t.file);
+  Insert& ins = it->second;
+  if (fresh) {
+    const CsvRow* header = HeaderOf(t.file);
+    if (!header) {
+      inserts_.erase(it);
+      throw DatabaseError("no table for the rows of " + t.file);
     }
-    if (sqlite3_step(ins.s) != SQLITE_DONE)
+    std::string sql = "INSERT INTO " + TableName(t.file) + " VALUES (?, ?";
+    for (std::size_t i = 0; i < header->size(); ++i) sql += ", ?";
+    ins.statement = Prepare(sql + ")");
+    ins.columns = header->size();
+  }
+  StandRows::Table typed;
+  const StandRows::Table* use = &t;
+  if (t.cells.size() != t.rows.size() * ins.columns) {  // not typed by a worker
+    StandRows one;
+    one.tables.push_back(t);
+    TypeCells(one);
+    typed = std::move(one.tables.front());
+    use = &typed;
+  }
+  sqlite3_stmt* s = ins.statement;
+  using Cell = StandRows::Cell;
+  for (std::size_t row = 0; row < use->rows.size(); ++row) {
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, runId);
+    sqlite3_bind_text(s, 2, key.c_str(), -1, SQLITE_STATIC);
+    const CsvRow& r = use->rows[row];
+    for (std::size_t i = 0; i < ins.columns; ++i) {
+      const Cell& c = use->cells[row * ins.columns + i];
+      const int at = static_cast<int>(i) + 3;
+      switch (c.kind) {
+        case Cell::Null: sqlite3_bind_null(s, at); break;
+        case Cell::Integer: sqlite3_bind_int64(s, at, c.i); break;
+        case Cell::Real: sqlite3_bind_double(s, at, c.d); break;
+        case Cell::Text:
+          sqlite3_bind_text(s, at, r[i].data(), static_cast<int>(r[i].size()), SQLITE_STATIC);
+          break;
+      }
+    }
+    if (sqlite3_step(s) != SQLITE_DONE)
       throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
   }
+  sqlite3_reset(s);
 }
 
 void ResultsDatabase::Commit(std::int64_t runId, const StandRows& s) {

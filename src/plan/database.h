@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -47,9 +48,16 @@ struct DatabaseError : std::runtime_error {
 
 // Everything one stand adds to the database.
 struct StandRows {
+  // A field as its column stores it.
+  struct Cell {
+    enum Kind : unsigned char { Null, Integer, Real, Text } kind = Null;
+    long long i = 0;
+    double d = 0;
+  };
   struct Table {
     std::string file;  // "CONDITIONS.CSV"
     std::vector<CsvRow> rows;
+    std::vector<Cell> cells;  // row by row, header.size() each; see TypeCells
   };
   struct LogEntry {
     int year = 0;
@@ -75,6 +83,9 @@ struct RunRecord {
 };
 
 enum class ColumnType { Integer, Real, Text };
+// Reads every field of the stand's tables as its column's type, so that
+// the workers, not the one writer, parse the numbers.
+void TypeCells(StandRows& s);
 // The SQL type of a CSV column, by its name: figures are REAL.
 ColumnType CsvColumnType(std::string_view column);
 // "CONDITIONS.CSV" -> "conditions".
@@ -108,6 +119,12 @@ class ResultsDatabase {
   void InsertRows(std::int64_t runId, const std::string& key, const StandRows::Table& t);
   sqlite3* db_ = nullptr;
   std::string path_;
+  // The insert of each CSV file's table, prepared once, and its column types.
+  struct Insert {
+    sqlite3_stmt* statement = nullptr;
+    std::size_t columns = 0;
+  };
+  std::map<std::string, Insert> inserts_;
 };
 
 }  // namespace vando

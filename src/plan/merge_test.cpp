@@ -30,11 +30,14 @@ StandRows Stand(const std::string& key, double seconds) {
     CsvRow row(CsvTables()[2].header.size(), "1.5");
     row[0] = s.property;
     row[1] = key;
+    row[2] = "2020";  // year, age and cycle are INTEGER
+    row[3] = "45";
+    row[4] = "1";
     row[5] = "AFTER";
     row[7] = "";  // an empty figure is NULL
-    s.tables.push_back({"SUMMARY.CSV", {row, row}});
+    s.tables.push_back({"SUMMARY.CSV", {row, row}, {}});
     s.tables.back().rows[1][2] = "2030";
-    s.tables.push_back({"CONDITIONS.CSV", {CsvRow(CsvTables()[0].header.size(), key)}});
+    s.tables.push_back({"CONDITIONS.CSV", {CsvRow(CsvTables()[0].header.size(), key)}, {}});
     s.log = {{2020, 1, "THIN " + key}, {2030, 2, "CLEARCUT"}};
   }
   return s;
@@ -127,6 +130,9 @@ TEST(Merge, ShardsMergedEqualTheWholeRunRowForRow) {
   const std::string whole = Dump("whole.sqlite");
   EXPECT_NE(whole.find("[management_log]\n1:1|3:ALPHA|1:2020|1:1|3:THIN ALPHA|"), std::string::npos)
       << whole;
+  EXPECT_EQ(Query("whole.sqlite", "SELECT count(*) || ' ' || count(died_tpa) || ' ' || typeof(year) "
+                                  "|| typeof(live_tpa) || typeof(status) FROM summary"),
+            "10 0 integerrealtext;");
   EXPECT_EQ(Dump("out.sqlite"), whole);
   // The rowid order too, stand by stand in key order as one run commits them.
   EXPECT_EQ(Query("out.sqlite", "SELECT stand_key FROM stands ORDER BY rowid"),

@@ -686,6 +686,20 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   plan.text = text;
   plan.folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   Reader r{file.string(), plan};
+  // The TOML library of Debian (3.3) reaches undefined behaviour on some
+  // characters beyond ASCII, and the program's fixed-column files hold
+  // ASCII only: a plan is ASCII text.
+  int line = 1;
+  for (std::size_t i = 0, col = 1; i < text.size(); ++i, ++col) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      col = 0;
+    } else if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\r')) {
+      return PlanError{file.string(), line, "",
+                       "column " + std::to_string(col) + " holds a character that is not plain ASCII text"};
+    }
+  }
   toml::table t;
   try {
     t = toml::parse(text, file.string());

@@ -118,6 +118,7 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
       {"stands = [\"OAKHICK.DAT\"]\n[output]\ncharts = \"charts\"\n",
        "output.charts: stocking-guide charts are not drawn by plans yet"},
       {"stands = [\"OAKHICK.DAT\"\n", "plan.toml:1"},
+      {"stands = [\"OAKHICK.DAT\"]\n# caf\xc3\xa9\n", "plan.toml:2: column 6 holds a character that is not plain ASCII text"},
   };
   for (const auto& c : cases) {
     PlanFolder f;
@@ -168,7 +169,7 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
     row[2] = "2024";
     row[6] = "ALL";
     row[10] = "12.5";
-    s.tables.push_back({"CONDITIONS.CSV", {row}});
+    s.tables.push_back({"CONDITIONS.CSV", {row}, {}});
     s.log.push_back({2034, 1, "Thin"});
     db.Commit(a, s);
     EXPECT_EQ(db.DoneStands(a), std::set<std::string>{"S1.DAT"});

@@ -157,6 +157,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
           StandRows r;
           try {
             r = ProjectPlanStand(plan, sp, dev, *todo[i]);
+            TypeCells(r);
           } catch (const std::exception& e) {
             r = StandRows{};
             r.key = todo[i]->key;

@@ -135,7 +135,7 @@ struct Collector : TableSink {
   StandRows& out;
   explicit Collector(StandRows& o) : out(o) {}
   void Rows(const std::string& file, const CsvRow&, const std::vector<CsvRow>& rows) override {
-    out.tables.push_back({file, rows});
+    out.tables.push_back({file, rows, {}});
   }
 };
 

@@ -1,0 +1,123 @@
+// Plans: one stand of 200 records projected from a plan in the process
+// (ten cycles, volumes and five classes, with and without a thinning and an
+// economic evaluation), the same ten cycles as a scripted dialogue in a
+// process of its own, and whole plan runs of many such stands into the
+// database with 1 to 15 jobs (stands per second in the counters).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plan/plan.h"
+#include "plan/run.h"
+#include "plan/stand_job.h"
+
+namespace fs = std::filesystem;
+using namespace vando;
+
+namespace {
+
+constexpr int kStands = 300;  // a plan run; the issue's 1,000 scale linearly
+
+const char* kOptions = "[options]\nC = 10\nH = 2\nI = 2\nG = 0\n";
+const char* kIssueSteps =
+    "[[management]]\ncycle = 5\naction = \"thin\"\norder = \"below\"\nbasal_area = 70\n"
+    "[economics]\nsawtimber_rate = 260\ndiscount_rate = 5\n"
+    "[[economics.activity]]\nname = \"TAX\"\nkind = \"cost\"\nfirst = 2001\nlast = 2100\namount = 2\n";
+
+// The same ten cycles as run_bench's dialogue: every pause and question "N".
+std::string TenCycleKeys() {
+  std::string keys = "\nN\nC\n10\nH\n2\nI\n2\nG\n0\nZ\nN\nT200.DAT\nN\n";
+  for (int i = 0; i < 414; ++i) keys += "N\n";
+  return keys + "3\n\n\n";
+}
+
+fs::path Workdir() {
+  static fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("vando-plan-bench-" + std::to_string(getpid()));
+    fs::create_directories(d / "stands");
+    fs::copy(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base", d,
+             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    for (int i = 0; i < kStands; ++i)
+      fs::copy_file(d / "T200.DAT", d / "stands" / ("S" + std::to_string(1000 + i) + ".DAT"),
+                    fs::copy_options::overwrite_existing);
+    std::ofstream(d / "one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions;
+    std::ofstream(d / "issue_one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions << kIssueSteps;
+    std::ofstream(d / "issue.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kIssueSteps;
+    std::ofstream(d / "ten_cycles.keys") << TenCycleKeys();
+    return d;
+  }();
+  return dir;
+}
+
+void StandFromPlan(benchmark::State& state, const char* planFile) {
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  if (auto e = ReadPlan(Workdir() / planFile, plan, sp, dev, "")) {
+    state.SkipWithError(e->What().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    StandRows r = ProjectPlanStand(plan, sp, dev, plan.stands.front());
+    if (!r.ok) {
+      state.SkipWithError(r.message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r.tables.size());
+  }
+}
+
+void BM_PlanStandTenCycles(benchmark::State& state) { StandFromPlan(state, "one.toml"); }
+void BM_PlanStandThinAndEconomics(benchmark::State& state) { StandFromPlan(state, "issue_one.toml"); }
+
+void BM_DialogueTenCycles(benchmark::State& state) {
+  const fs::path dir = Workdir();
+  for (auto _ : state) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      dup2(open("ten_cycles.keys", O_RDONLY), 0);
+      dup2(open("/dev/null", O_WRONLY), 1);
+      execl(VANDO_BINARY, VANDO_BINARY, "--csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the dialogue did not end normally");
+      break;
+    }
+  }
+}
+
+void BM_PlanRun(benchmark::State& state) {
+  const fs::path dir = Workdir();
+  RunArgs a;
+  a.plan = (dir / "issue.toml").string();
+  a.jobs = static_cast<int>(state.range(0));
+  a.database = (dir / ("bench-" + std::to_string(a.jobs) + ".sqlite")).string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(a.database + ext);
+    state.ResumeTiming();
+    std::ostringstream out, err;
+    if (RunPlan(a, "", out, err, false, "bench") != 0) {
+      state.SkipWithError((out.str() + err.str()).c_str());
+      break;
+    }
+  }
+  state.counters["stands_per_s"] =
+      benchmark::Counter(static_cast<double>(kStands), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_PlanStandTenCycles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanStandThinAndEconomics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogueTenCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanRun)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
