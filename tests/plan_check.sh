@@ -146,9 +146,11 @@ grep -q "NOT ONE OF YOUR CHOICES\|VANDO ACCEPTS" "$work/eq/dialogue/screen" && f
 python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/results.sqlite" "$work/eq/dialogue" > "$work/eq/cmp" ||
   { cat "$work/eq/cmp"; fail "the plan's figures differ from the dialogue's"; }
 # The CSV copy and the printer copies of [output] hold what the database holds.
-{ cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "csv"\nprinter = "lpt"\ndatabase = "copy.sqlite"\n'; } > "$work/eq/plan/out.toml"
+{ cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "csv"\nprinter = "lpt"\ncharts = "charts"\ndatabase = "copy.sqlite"\n'; } > "$work/eq/plan/out.toml"
 "$bin" run "$work/eq/plan/out.toml" > /dev/null 2>&1 || fail "the plan with [output]"
 python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/copy.sqlite" "$work/eq/plan/csv" > /dev/null ||
   fail "the CSV copy differs from the database"
 grep -q 'REPORT FOR STAND "OAKHICK "' "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fail "no printer copy"
+[ "$(cd "$work/eq/plan/charts/OAKHICK.DAT" && echo *.png)" = "oak-guide-2044.png pine-guide-2044.png" ] ||
+  fail "charts: $(ls -R "$work/eq/plan/charts")"
 echo "plan_check: ok ($(cat "$work/eq/cmp"); killed after $n stands)"

@@ -127,12 +127,15 @@ ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
   sqlite3_busy_timeout(db_, 10000);
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
-  Exec("PRAGMA cache_size=-65536");  // KiB: a stand's pages stay in memory
+  Exec("PRAGMA cache_size=-65536");
   CreateSchema();
 }
 
 ResultsDatabase::~ResultsDatabase() {
-  for (auto& [file, ins] : inserts_) sqlite3_finalize(ins.statement);
+  for (auto& [file, ins] : inserts_) {
+    sqlite3_finalize(ins.one);
+    sqlite3_finalize(ins.batch);
+  }
   sqlite3_close(db_);
 }
 
@@ -188,7 +191,13 @@ std::int64_t ResultsDatabase::BeginRun(const RunRecord& run, bool& resumed) {
     sqlite3_bind_text(q.s, 2, run.shard.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(q.s) == SQLITE_ROW) {
       resumed = true;
-      return sqlite3_column_int64(q.s, 0);
+      const std::int64_t id = sqlite3_column_int64(q.s, 0);
+      // A pattern may match more stands than when the run began.
+      Statement up{Prepare("UPDATE runs SET stands_total = ? WHERE run_id = ?")};
+      sqlite3_bind_int(up.s, 1, run.total);
+      sqlite3_bind_int64(up.s, 2, id);
+      sqlite3_step(up.s);
+      return id;
     }
   }
   resumed = false;
@@ -223,10 +232,15 @@ void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
       inserts_.erase(it);
       throw DatabaseError("no table for the rows of " + t.file);
     }
-    std::string sql = "INSERT INTO " + TableName(t.file) + " VALUES (?, ?";
-    for (std::size_t i = 0; i < header->size(); ++i) sql += ", ?";
-    ins.statement = Prepare(sql + ")");
     ins.columns = header->size();
+    std::string values = "(?, ?";
+    for (std::size_t i = 0; i < header->size(); ++i) values += ", ?";
+    values += ")";
+    const std::string sql = "INSERT INTO " + TableName(t.file) + " VALUES ";
+    ins.one = Prepare(sql + values);
+    std::string many = sql + values;
+    for (int k = 1; k < kBatch; ++k) many += ", " + values;
+    ins.batch = Prepare(many);
   }
   StandRows::Table typed;
   const StandRows::Table* use = &t;
@@ -237,16 +251,18 @@ void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
     typed = std::move(one.tables.front());
     use = &typed;
   }
-  sqlite3_stmt* s = ins.statement;
   using Cell = StandRows::Cell;
-  for (std::size_t row = 0; row < use->rows.size(); ++row) {
-    sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, runId);
-    sqlite3_bind_text(s, 2, key.c_str(), -1, SQLITE_STATIC);
+  const std::size_t width = ins.columns + 2;
+  // Rows bound into one statement kBatch at a time: SQLite's cost is per
+  // statement as much as per row.
+  auto bind = [&](sqlite3_stmt* s, std::size_t row, std::size_t slot) {
+    const int base = static_cast<int>(slot * width);
+    sqlite3_bind_int64(s, base + 1, runId);
+    sqlite3_bind_text(s, base + 2, key.c_str(), -1, SQLITE_STATIC);
     const CsvRow& r = use->rows[row];
     for (std::size_t i = 0; i < ins.columns; ++i) {
       const Cell& c = use->cells[row * ins.columns + i];
-      const int at = static_cast<int>(i) + 3;
+      const int at = base + static_cast<int>(i) + 3;
       switch (c.kind) {
         case Cell::Null: sqlite3_bind_null(s, at); break;
         case Cell::Integer: sqlite3_bind_int64(s, at, c.i); break;
@@ -256,10 +272,24 @@ void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
           break;
       }
     }
+  };
+  auto step = [&](sqlite3_stmt* s) {
     if (sqlite3_step(s) != SQLITE_DONE)
       throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+    sqlite3_reset(s);
+  };
+  const std::size_t n = use->rows.size();
+  std::size_t row = 0;
+  for (; row + kBatch <= n; row += kBatch) {
+    for (int k = 0; k < kBatch; ++k) bind(ins.batch, row + k, static_cast<std::size_t>(k));
+    step(ins.batch);
   }
-  sqlite3_reset(s);
+  for (; row < n; ++row) {
+    bind(ins.one, row, 0);
+    step(ins.one);
+  }
+  sqlite3_clear_bindings(ins.batch);
+  sqlite3_clear_bindings(ins.one);
 }
 
 void ResultsDatabase::Commit(std::int64_t runId, const StandRows& s) {

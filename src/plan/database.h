@@ -121,10 +121,12 @@ class ResultsDatabase {
   std::string path_;
   // The insert of each CSV file's table, prepared once, and its column types.
   struct Insert {
-    sqlite3_stmt* statement = nullptr;
+    sqlite3_stmt* one = nullptr;    // one row
+    sqlite3_stmt* batch = nullptr;  // kBatch rows
     std::size_t columns = 0;
   };
   std::map<std::string, Insert> inserts_;
+  static constexpr int kBatch = 32;
 };
 
 }  // namespace vando

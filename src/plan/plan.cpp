@@ -595,8 +595,6 @@ Fail Output(const Reader& r, const toml::table& t) {
     if (v->empty()) return r.Error(ot->get(keys[k]), Key("output", keys[k]), "names no file or folder");
     *into[k] = std::filesystem::path(*v).is_absolute() ? std::filesystem::path(*v) : plan.folder / *v;
   }
-  if (!plan.charts.empty())
-    return r.Error(ot->get("charts"), "output.charts", "stocking-guide charts are not drawn by plans yet");
   return {};
 }
 

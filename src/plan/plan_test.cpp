@@ -115,8 +115,7 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
        "plan.toml:3: economics.rate_type: must be \"real\" or \"nominal\""},
       {"stands = [\"OAKHICK.DAT\"]\n[[economics.activity]]\nname = \"TAX\"\nkind = \"cost\"\namount = 2\n",
        "economics.activity[1]: give year and amount, first, last and amount, or occurrences"},
-      {"stands = [\"OAKHICK.DAT\"]\n[output]\ncharts = \"charts\"\n",
-       "output.charts: stocking-guide charts are not drawn by plans yet"},
+      {"stands = [\"OAKHICK.DAT\"]\n[output]\ncharts = \"\"\n", "plan.toml:3: output.charts: names no file or folder"},
       {"stands = [\"OAKHICK.DAT\"\n", "plan.toml:1"},
       {"stands = [\"OAKHICK.DAT\"]\n# caf\xc3\xa9\n", "plan.toml:2: column 6 holds a character that is not plain ASCII text"},
   };

@@ -47,9 +47,12 @@ class StandQueue {
  public:
   StandQueue(std::size_t n, std::size_t window) : results_(n), window_(window) {}
 
-  // The next stand to project, or false when none is left.
+  // The next stand to project, or false when none is left. The worker
+  // also frees rows already written, work the one writer is spared.
   bool Take(std::size_t& i) {
+    std::vector<StandRows> written;
     std::unique_lock lock(m_);
+    written.swap(written_rows_);
     room_.wait(lock, [&] { return next_ >= results_.size() || next_ < written_ + window_; });
     if (next_ >= results_.size()) return false;
     i = next_++;
@@ -71,6 +74,10 @@ class StandQueue {
     room_.notify_all();
     return r;
   }
+  void Written(StandRows r) {
+    std::lock_guard lock(m_);
+    written_rows_.push_back(std::move(r));
+  }
 
  private:
   std::mutex m_;
@@ -78,6 +85,7 @@ class StandQueue {
   std::vector<std::optional<StandRows>> results_;
   std::size_t window_;
   std::size_t next_ = 0, written_ = 0;
+  std::vector<StandRows> written_rows_;
 };
 
 }  // namespace
@@ -182,6 +190,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       }
       if (!r.ok) ++failedCount;
       line.Update(doneCount + static_cast<int>(i) + 1, failedCount);
+      queue.Written(std::move(r));
     }
     for (std::thread& t : workers) t.join();
     line.Finish();

@@ -14,6 +14,7 @@
 
 #include "driver/screens.h"
 #include "econ/econ.h"
+#include "guides/guides.h"
 #include "reports/reports.h"
 #include "stand/tree_file.h"
 
@@ -365,6 +366,23 @@ class PlanChoices : public StandChoices {
   int logYear_ = 0;
 };
 
+// Both stocking guides with the stand's whole course, as letter K of the
+// management menu draws them, into a folder of the stand's own.
+void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);  // a resumed stand draws afresh
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw StandFailure("cannot make the folder \"" + folder.string() + "\": " + ec.message());
+  keys.For("charts: ");
+  for (const char* guide : {"1", "2"}) {
+    keys.Add(guide, "1 TO 3");
+    keys.Add("1", "screen and printer");
+    keys.Add("", "");  // the chart stays until ENTER
+  }
+  keys.Add("3", "1 TO 3");
+  ShowStockingGuides(p, folder);
+}
+
 }  // namespace
 
 StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
@@ -404,6 +422,7 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     // As the dialogue does when the user runs again.
     con.ClearScreen();
     ShowProjectionSummary(*p);
+    if (!plan.charts.empty()) Charts(*p, keys, plan.charts / stand.key);
     out.ok = true;
   } catch (const ProgramExit&) {
     con.Flush();
