@@ -25,8 +25,6 @@ struct Refusal : std::runtime_error {
 
 std::string Named(const std::string& path) { return "\"" + path + "\""; }
 
-class Statement;
-
 // One connection; every failure names the file.
 class Connection {
  public:
@@ -185,18 +183,18 @@ void CheckShards(const std::vector<ShardRun>& runs, const std::vector<std::strin
       throw Refusal(ShardName(r) + " in " + here +
                     " has not finished: run it again to complete it, then merge.");
   }
-  std::vector<const ShardRun*> byShard(static_cast<std::size_t>(a.n) + 1, nullptr);
+  std::map<int, const ShardRun*> byShard;  // a map: N is the file's word, however large
   for (const ShardRun& r : runs) {
-    const ShardRun*& seen = byShard[static_cast<std::size_t>(r.k)];
-    if (seen)
-      throw Refusal(ShardName(r) + " is in both " + Named(inputs[seen->input]) + " and " +
+    auto [it, added] = byShard.emplace(r.k, &r);
+    if (!added)
+      throw Refusal(ShardName(r) + " is in both " + Named(inputs[it->second->input]) + " and " +
                     Named(inputs[r.input]) + ".");
-    seen = &r;
   }
-  for (int k = 1; k <= a.n; ++k)
-    if (!byShard[static_cast<std::size_t>(k)])
-      throw Refusal("shard " + std::to_string(k) + "/" + std::to_string(a.n) +
-                    " is missing: give every shard of the run.");
+  int k = 1;
+  for (auto it = byShard.begin(); it != byShard.end() && it->first == k; ++it) ++k;
+  if (k <= a.n)
+    throw Refusal("shard " + std::to_string(k) + "/" + std::to_string(a.n) +
+                  " is missing: give every shard of the run.");
 }
 
 // Stand key -> the shard run holding it; a stand in two shards is refused.
