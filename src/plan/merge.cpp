@@ -247,10 +247,13 @@ std::optional<std::int64_t> RunToReplace(const std::string& out, const ShardRun&
   }
 }
 
+// The tables of a run's stands: every table keyed by run_id and stand_key
+// (a table of one's own added to OUT is left alone).
 std::vector<std::string> DataTables(Connection& c) {
   Statement q(c,
-              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-              "AND name <> 'runs' ORDER BY name");
+              "SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND "
+              "(SELECT count(*) FROM pragma_table_info(m.name) "
+              "WHERE name IN ('run_id', 'stand_key')) = 2 ORDER BY m.name");
   std::vector<std::string> names;
   while (q.Step()) names.push_back(q.Text(0));
   return names;
@@ -258,17 +261,10 @@ std::vector<std::string> DataTables(Connection& c) {
 
 // The columns of `table` after run_id, as OUT declares them.
 std::vector<std::string> ColumnsAfterRunId(Connection& c, const std::string& table) {
-  Statement q(c, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  Statement q(c, "SELECT name FROM pragma_table_info(?) WHERE name <> 'run_id' ORDER BY cid");
   q.Bind(1, table);
   std::vector<std::string> columns;
-  bool runId = false;
-  while (q.Step()) {
-    if (q.Text(0) == "run_id")
-      runId = true;
-    else
-      columns.push_back(q.Text(0));
-  }
-  if (!runId) throw c.Failure("the table " + table + " has no run_id column");
+  while (q.Step()) columns.push_back(q.Text(0));
   return columns;
 }
 

@@ -75,9 +75,11 @@ std::string Dump(const std::string& path) {
   each("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
        [&](sqlite3_stmt* s) { tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
   for (const std::string& t : tables) {
-    const bool runs = t == "runs";
+    bool keyed = false;
+    each("SELECT 1 FROM pragma_table_info('" + t + "') WHERE name = 'stand_key'",
+         [&](sqlite3_stmt*) { keyed = true; });
     out << "[" << t << "]\n";
-    each("SELECT * FROM " + t + (runs ? " ORDER BY run_id" : " ORDER BY run_id, stand_key, rowid"),
+    each("SELECT * FROM " + t + (keyed ? " ORDER BY run_id, stand_key, rowid" : " ORDER BY rowid"),
          [&](sqlite3_stmt* s) {
            for (int i = 0; i < sqlite3_column_count(s); ++i) {
              const std::string col = sqlite3_column_name(s, i);
@@ -152,7 +154,14 @@ TEST(Merge, AgainIntoItsOwnOutputReplacesTheRunWithTheSameRows) {
   Write("s1.sqlite", {"1/2", {"ALPHA"}});
   Write("s2.sqlite", {"2/2", {"BETA", "FAILS"}});
   ASSERT_EQ(Merge({"out.sqlite", "s1.sqlite", "s2.sqlite"}), 0);
+  // A table of one's own beside the run's is left as it is.
+  sqlite3* db = nullptr;
+  sqlite3_open("out.sqlite", &db);
+  sqlite3_exec(db, "CREATE TABLE notes (run_id, note); INSERT INTO notes VALUES (1, 'kept')",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
   const std::string first = Dump("out.sqlite");
+  ASSERT_NE(first.find("3:kept|"), std::string::npos);
   std::string err;
   ASSERT_EQ(Merge({"out.sqlite", "s2.sqlite", "s1.sqlite"}, &err), 0) << err;
   EXPECT_EQ(Dump("out.sqlite"), first);
