@@ -41,7 +41,8 @@ cluster_idle() { [ "$(sinfo -h -o %T 2>/dev/null)" = idle ]; }
 cluster_start() {
   cluster_dir=$1
   local d=$cluster_dir host user ports
-  host=$(hostname -s) user=$(id -un)
+  host=$(uname -n) user=$(id -un)
+  host=${host%%.*}
   mkdir -p "$d/state" "$d/spool" "$d/log"
   chmod 755 "$d"
   mkdir -m 755 "$d/munge"
