@@ -73,7 +73,8 @@ cp "$work/a/plan.toml" "$work/b/plan.toml"
 [ "$(sqlite3 "$work/b/results.sqlite" "SELECT stand_key || ':' || outcome FROM stands ORDER BY stand_key" | tr '\n' ' ')" = \
   "BAD.DAT:failed OAKHICK.DAT:ok SLPINE.DAT:ok " ] || fail "the bad stand did not fail alone"
 msg=$(sqlite3 "$work/b/results.sqlite" "SELECT message FROM stands WHERE stand_key = 'BAD.DAT'")
-case $msg in *SITE*|*site*|*ERROR*) ;; *) fail "the bad stand's message: $msg" ;; esac
+[ "$msg" = 'ERROR READING "BAD.DAT" AT LINE 3: site index 19 is "999", not 10 to 250 or 0 for none.  PROGRAM ENDS.' ] ||
+  fail "the bad stand's message: $msg"
 [ "$(sqlite3 "$work/b/results.sqlite" "SELECT count(*) FROM conditions WHERE stand_key = 'BAD.DAT'")" = 0 ] ||
   fail "a failed stand keeps rows"
 
@@ -153,4 +154,28 @@ python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/copy.sqlite" "$work/eq/pl
 grep -q 'REPORT FOR STAND "OAKHICK "' "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fail "no printer copy"
 [ "$(cd "$work/eq/plan/charts/OAKHICK.DAT" && echo *.png)" = "oak-guide-2044.png pine-guide-2044.png" ] ||
   fail "charts: $(ls -R "$work/eq/plan/charts")"
+# An answer the dialogue refuses, or a step with nothing left to cut, fails
+# the stand with the dialogue's own words.
+stand_fails() {  # EXPECTED-MESSAGE, the plan's steps on stdin
+  { printf 'stands = ["stands/OAKHICK.DAT"]\n[options]\nC = 2\n'; cat; } > "$work/b/steps.toml"
+  "$bin" run "$work/b/steps.toml" --database "$work/b/steps.sqlite" > /dev/null 2>&1
+  [ $? = 1 ] || fail "status for: $1"
+  got=$(sqlite3 "$work/b/steps.sqlite" "SELECT message FROM stands ORDER BY rowid DESC LIMIT 1")
+  [ "$got" = "$1" ] || fail "expected: $1
+got:      $got"
+}
+stand_fails 'economics: the dialogue asked "Enter year of occurrence (>= 2024 and <= 2044):" where the plan answers "cash flow in base year dollars"; the screen before: VANDO ACCEPTS A NUMBER BETWEEN 2024 AND 2044 Enter year of occurrence (>= 2024 and <= 2044):' <<'EOF2'
+[[economics.activity]]
+name = "SITE PREP"
+kind = "cost"
+occurrences = [[2010, 50], [2030, 20]]
+EOF2
+stand_fails 'management[2] (clearcut in 2034): no live trees are left to cut' <<'EOF2'
+[[management]]
+cycle = 1
+action = "clearcut"
+[[management]]
+cycle = 1
+action = "A"
+EOF2
 echo "plan_check: ok ($(cat "$work/eq/cmp"); killed after $n stands)"

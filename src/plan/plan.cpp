@@ -635,9 +635,9 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
       return r.Error(nullptr, "options", plan.runOptions.string() + ": " + Said(s.screen.str()));
     }
   }
-  if (t.get("economics")) {
-    const auto econ = Beside(plan.folder, kEconFile, data);
-    if (!econ) return r.Error(t.get("economics"), "economics", "no ECON.DEF in the plan's folder nor installed");
+  // Read whenever found: option E may be on in RUNOPT.DEF without an
+  // economics section.
+  if (const auto econ = Beside(plan.folder, kEconFile, data)) {
     std::ifstream in(*econ);
     std::string line;
     std::getline(in, line);
@@ -716,6 +716,8 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   if (Fail f = Imported(r, t, s->p.sp)) return f;
   if (plan.stands.empty()) return r.Error(nullptr, "stands", "the plan names no stands");
   if (Fail f = Options(r, t, *s)) return f;
+  if (plan.options.E == 1 && plan.econDefaults.empty())
+    return r.Error(t.get("economics"), "economics", "no ECON.DEF in the plan's folder nor installed");
   if (Fail f = Management(r, t, s->p.sp, plan.options, s->p.st.NCLASS)) return f;
   if (Fail f = Economics(r, t, s->p.sp)) return f;
   sp = s->p.sp;

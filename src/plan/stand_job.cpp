@@ -64,6 +64,13 @@ std::string LastWords(const std::string& screen, int lines) {
     if (b == std::string::npos) continue;
     if (line.find("Stop - Program terminated") != std::string::npos) continue;
     if (line.find("End of keyboard input") != std::string::npos) continue;
+    if (line.find_last_not_of(" \r") == b) continue;  // an answer echoed, "N"
+    // What a question asked is no part of why the stand stopped.
+    const std::size_t e = line.find_last_not_of(" \r");
+    if (line.find("(Y/N)") != std::string::npos || line[e] == '?') {
+      said.clear();
+      continue;
+    }
     said.push_back(line.substr(line.find_first_not_of(' '), line.find_last_not_of(" \r") -
                                                              line.find_first_not_of(' ') + 1));
   }
@@ -101,12 +108,14 @@ class PlanKeys : public LineSource {
     }
     if (k.check) {
       failure_ = k.check();
+      refused_ = false;
       if (!failure_.empty()) return false;
     }
     line = k.text;
     return true;
   }
-  const std::string& failure() const { return failure_; }
+  // The dialogue refused an answer: its screen says why.
+  bool refused() const { return refused_; }
   // Who the next answers are for, named in a failure.
   void For(std::string who) { who_ = std::move(who); }
   std::string Failure() const { return failure_.empty() ? "" : who_ + failure_; }
@@ -119,6 +128,7 @@ class PlanKeys : public LineSource {
   }
   std::deque<Key> keys_;
   std::string failure_;
+  bool refused_ = true;
   std::string who_;
 };
 
@@ -427,7 +437,8 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   } catch (const ProgramExit&) {
     con.Flush();
     out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3)
-                                         : keys.Failure() + "; the screen before: " + LastWords(tail.Text(), 2);
+                  : keys.refused() ? keys.Failure() + "; the screen before: " + LastWords(tail.Text(), 2)
+                                   : keys.Failure();
   } catch (const StandFailure& f) {
     out.message = f.what();
   }
