@@ -48,4 +48,11 @@ sed 's/^C = 2$/C = 3/' plan.toml > other.toml
 check "shards of two plans: exit 2" test $? = 2
 check "shards of two plans: named" grep -q '"other-3.sqlite" holds a run of another plan' refused.out
 check "shards of two plans: nothing written" test ! -e refused.sqlite
+# The command line names the command and its usage.
+check "vando --help names merge" grep -q "vando merge OUT.sqlite IN.sqlite" <("$bin" --help)
+"$bin" merge --help > usage.out 2>&1
+check "vando merge --help ends 0" test $? = 0
+check "and gives the exit statuses" grep -q "^2 refused" usage.out
+"$bin" merge merged.sqlite > one.out 2>&1
+check "a merge naming no shard: exit 2" test $? = 2
 exit $fail
