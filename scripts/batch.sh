@@ -43,6 +43,58 @@ case " $settings " in
   *" D="[!0]*|*" E="[!0]*) echo "batch: management and economics (D, E) need a person" >&2; exit 2 ;;
 esac
 vando=$(cd "$(dirname "$vando")" && pwd)/$(basename "$vando")
+
+# The settings are typed at the run options menu in order, each checked by
+# the menu's rule against the options before it: a refused one would put
+# every later answer out of step and fail every run without saying why.
+check_settings() {
+  local from=$1 a b s letter v rule
+  a=$(sed -n '1p' "$from" | cut -c1-7 | tr -d ' ')
+  b=$(sed -n '1p' "$from" | cut -c8-14 | tr -d ' ')
+  for s in $settings; do
+    letter=${s%%=*} v=${s#*=}
+    case $s in
+      [A-J]=*) ;;
+      *) echo "batch: -s $s: not an option setting (a letter A to J, =, a whole number)" >&2
+         return 1 ;;
+    esac
+    case $v in
+      ''|*[!0-9]*) echo "batch: -s $s: the value of option $letter must be a whole number" >&2
+                   return 1 ;;
+    esac
+    v=$(printf '%s' "$v" | sed 's/^0*//')
+    [ ${#v} -le 4 ] && v=${v:-0} || v=100000  # every rule ends below 1000
+    rule=""
+    case $letter in
+      A) [ "$v" -ge 1 ] && [ "$v" -le 10 ] && [ "$v" -le "${b:-10}" ] && a=$v ||
+           rule="1 to 10 and not more than option B (${b:-?})" ;;
+      B) [ "$v" -ge 1 ] && [ "$v" -le 999 ] && [ "$v" -ge "${a:-1}" ] && b=$v ||
+           rule="1 to 999 and not less than option A (${a:-?})" ;;
+      C) [ "$v" -le 99 ] || rule="0 to 99" ;;
+      D|E) [ "$v" = 0 ] || rule="0 here: management and economics need a person" ;;
+      F) [ "$v" -le 10 ] || rule="0 to 10" ;;
+      G|J) [ "$v" -le 1 ] || rule="0 or 1" ;;
+      H) [ "$v" -le 2 ] || rule="0 to 2" ;;
+      I) [ "$v" -le 3 ] || rule="0 to 3" ;;
+    esac
+    # The menu asks for the class limits of I=3 and ends the run at J=1.
+    [ "$letter$v" = I3 ] && rule="0 to 2 here: I=3 asks for class limits (give them with -r)"
+    [ "$letter$v" = J1 ] && rule="0 here: J=1 ends every run at once"
+    if [ -n "$rule" ]; then
+      echo "batch: -s $s: option $letter must be $rule" >&2
+      return 1
+    fi
+  done
+}
+if [ -n "$settings" ]; then
+  seeded=$(mktemp -d) || exit 2
+  if [ -n "$runopt" ]; then cp "$runopt" "$seeded/RUNOPT.DEF"
+  else (cd "$seeded" && "$vando" --init > /dev/null 2>&1); fi
+  check_settings "$seeded/RUNOPT.DEF"
+  ok=$?
+  rm -rf "$seeded"
+  [ $ok = 0 ] || exit 2
+fi
 mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 2
 
 # The made-up answers for one tree list in folder $1.

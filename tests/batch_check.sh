@@ -53,4 +53,28 @@ check "own answers: three summary rows" test "$(rows "$work/out3/SUMMARY.CSV" OA
 # Management needs a person.
 bash "$src/scripts/batch.sh" -b "$bin" -s "D=1" -o "$work/out4" "$work/one" > "$work/log4" 2>&1
 check "management on is refused with status 2" test $? = 2
+
+# Settings the menu would refuse are named before any run, by the menu's
+# rule (they once put every answer out of step and failed every run).
+while IFS='|' read -r set said; do
+  bash "$src/scripts/batch.sh" -b "$bin" -s "$set" -o "$work/out5" "$work/one" > "$work/log5" 2>&1
+  check "-s $set is refused with status 2" test $? = 2
+  check "-s $set is refused by its rule" grep -qF "batch: -s $said" "$work/log5"
+  check "-s $set runs nothing" test ! -e "$work/out5"
+done <<'EOF'
+C=abc|C=abc: the value of option C must be a whole number
+C=1000|C=1000: option C must be 0 to 99
+C=-1|C=-1: the value of option C must be a whole number
+A=20|A=20: option A must be 1 to 10 and not more than option B (10)
+B=20 A=11|A=11: option A must be 1 to 10 and not more than option B (20)
+B=4|B=4: option B must be 1 to 999 and not less than option A (5)
+H=3|H=3: option H must be 0 to 2
+I=3|I=3: option I must be 0 to 2 here: I=3 asks for class limits (give them with -r)
+Q=1|Q=1: not an option setting
+EOF
+# Checked in the order typed: B first makes room for A.
+bash "$src/scripts/batch.sh" -b "$bin" -s "C=1 B=20 A=10" -o "$work/out6" "$work/one" > "$work/log6" 2>&1
+check "B=20 then A=10 is taken" test $? = 0
+check "B=20 then A=10 runs two intervals" \
+  grep -q "projected in   2 intervals for a total of  20 years" "$work/out6/OAKHICK/screen.txt"
 exit $fail

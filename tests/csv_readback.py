@@ -26,5 +26,6 @@ def read(path):
 
 
 def near(value, shown, decimals=2):
-    # The screen rounds; the file keeps every digit. An empty field is no figure.
-    return value != "" and abs(float(value) - float(shown)) <= 0.5 * 10 ** -decimals + 1e-6 * abs(float(shown))
+    # The screen rounds to its decimals, the file to six significant digits.
+    # An empty field is no figure.
+    return value != "" and abs(float(value) - float(shown)) <= 0.5 * 10 ** -decimals + 5e-6 * abs(float(shown))

@@ -30,6 +30,13 @@ check "second --init keeps RUNOPT.DEF" grep -qx "my options" RUNOPT.DEF
 check "second --init says it kept it" grep -q "^Kept   RUNOPT.DEF" out2
 check "second --init copies only the missing file" grep -q "^1 file(s) copied" out2
 check "second --init restores SLPINE.DAT" cmp -s "$src/data/SLPINE.DAT" SLPINE.DAT
+# A name of the data that is no file would stop every run: an error, not "kept".
+rm ROVOZED.DAT && mkdir ROVOZED.DAT && rm OAKHICK.DAT
+"$bin" --init > out3 2> err3; check "--init over a folder ROVOZED.DAT exits 1" test $? = 1
+check "--init names the folder" grep -q "ROVOZED.DAT is a folder, not a file" err3
+check "--init does not say it kept the folder" sh -c '! grep -q "ROVOZED.DAT" out3'
+check "--init still copies the other missing files" cmp -s "$src/data/OAKHICK.DAT" OAKHICK.DAT
+rmdir ROVOZED.DAT
 
 # Install into a temporary prefix; the installed program finds its data
 # beside itself, so a file added there is seeded too.

@@ -154,6 +154,16 @@ python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/copy.sqlite" "$work/eq/pl
 grep -q 'REPORT FOR STAND "OAKHICK "' "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fail "no printer copy"
 [ "$(cd "$work/eq/plan/charts/OAKHICK.DAT" && echo *.png)" = "oak-guide-2044.png pine-guide-2044.png" ] ||
   fail "charts: $(ls -R "$work/eq/plan/charts")"
+# Stands of a cruise, read by the import's reader, keyed by their ids.
+mkdir -p "$work/c"
+cp "$src"/tests/fixtures/import/TREES.CSV "$src"/tests/fixtures/import/STANDS.CSV "$work/a/ROVOZED.DAT" "$work/c/"
+printf 'trees_csv = "TREES.CSV"\nstands_csv = "STANDS.CSV"\n[options]\nC = 1\n' > "$work/c/cruise.toml"
+"$bin" run "$work/c/cruise.toml" > /dev/null 2>&1 || fail "the cruise plan"
+[ "$(sqlite3 "$work/c/results.sqlite" "SELECT group_concat(stand_key || '=' || outcome || '=' || source_file, ' ') FROM stands")" = \
+  "North 40=ok=$work/c/TREES.CSV Pine 7=ok=$work/c/TREES.CSV" ] || fail "cruise stands: $(sqlite3 "$work/c/results.sqlite" "SELECT * FROM stands")"
+[ "$(sqlite3 "$work/c/results.sqlite" "SELECT count(*) FROM summary WHERE stand_key = 'Pine 7' AND property = 'Smith farm'")" = 2 ] ||
+  fail "the cruise stand's summary"
+
 # An answer the dialogue refuses, or a step with nothing left to cut, fails
 # the stand with the dialogue's own words.
 stand_fails() {  # EXPECTED-MESSAGE, the plan's steps on stdin

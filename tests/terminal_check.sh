@@ -83,4 +83,29 @@ expect "Up recalls a letter at a letter question" "^N$"
 keys C-a C-k C-d
 expect "Ctrl-D ends the program" "End of keyboard input\.  Program ends\."
 expect "with exit status 1" "^exit status 1$"
+tm kill-server 2>/dev/null
+
+# The stocking guide's chart: the answer to its last row's prompt is typed
+# from column 46, and typing there neither wraps the row nor scrolls the
+# chart's title away. The keys thin the stand once and call letter K.
+chart=$work/chart
+mkdir "$chart"
+cp -r "$src"/tests/fixtures/base/. "$src"/tests/fixtures/xtrans/. "$chart/"
+tm new-session -d -x 80 -y 25 -c "$chart" \
+  "env INPUTRC=/dev/null TERM=screen '$bin'; sleep 30" || exit 1
+for k in "" N G 0 H 2 Z N T3.DAT N "" Z "" "" "" Y Y "" B B "" "" 50 "" "" "" "" K 1 2 "" ""; do
+  [ -n "$k" ] && tm send-keys -l "$k"
+  tm send-keys Enter
+  sleep 0.05
+done
+if expect "the chart's prompt" "PRESS ENTER TO CONTINUE:$"; then
+  cursor() { tm display -p '#{cursor_y},#{cursor_x}'; }
+  [ "$(cursor)" = 24,45 ] || { echo "FAILED: cursor at (row,col from 0) $(cursor), not 24,45"; fail=1; }
+  keys -l abc
+  sleep 0.3
+  [ "$(cursor)" = 24,48 ] || { echo "FAILED: after abc the cursor is at $(cursor), not 24,48"; fail=1; }
+  if ! screen | head -1 | grep -q "^ *OAK$"; then
+    echo "FAILED: typing at the chart scrolled its title away"; screen | sed 's/^/  | /'; fail=1
+  fi
+fi
 exit $fail

@@ -1,10 +1,13 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "stand/file_names.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -43,7 +46,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 normal end, 1 a file could not be read or the keyboard\n"
     "input ended (vando run: a stand failed), 2 a flag that is not known\n"
-    "(vando run: the plan is wrong).\n";
+    "(vando run: the plan is wrong), 3 a normal end whose printer copy (LPT1)\n"
+    "could not be written.\n";
 
 }  // namespace
 
@@ -91,9 +95,19 @@ int SeedFolder(const fs::path& data, const fs::path& to, std::ostream& out, std:
   }
   std::sort(files.begin(), files.end());
   int copied = 0;
+  bool refused = false;
   for (const fs::path& f : files) {
     const fs::path target = to / f.filename();
     if (fs::exists(target, ec)) {
+      // A folder or a device of that name would stop the next run.
+      if (std::string kind(NotAPlainFile(target)); !kind.empty()) {
+        std::transform(kind.begin(), kind.end(), kind.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        err << "vando: " << target.string() << " is " << kind
+            << ", not a file; the default one is not copied.\n";
+        refused = true;
+        continue;
+      }
       out << "Kept   " << f.filename().string() << " (already here)\n";
       continue;
     }
@@ -106,7 +120,7 @@ int SeedFolder(const fs::path& data, const fs::path& to, std::ostream& out, std:
     ++copied;
   }
   out << copied << " file(s) copied from " << data.string() << ".\n";
-  return kExitNormal;
+  return refused ? kExitFatal : kExitNormal;
 }
 
 }  // namespace vando

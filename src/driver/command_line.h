@@ -17,8 +17,9 @@ struct CommandLine {
 // "VANDO 1.0".
 std::string_view ProgramVersion();
 
-// Exit statuses of the program.
-constexpr int kExitNormal = 0, kExitFatal = 1, kExitUsage = 2;
+// Exit statuses of the program: the run ended normally but its printer
+// copy (LPT1) could not be written whole is kExitPrinterFailed.
+constexpr int kExitNormal = 0, kExitFatal = 1, kExitUsage = 2, kExitPrinterFailed = 3;
 
 // Fills `cl`; returns -1 when the program is to go on, otherwise the exit
 // status (after --help, --version or a flag it does not know).

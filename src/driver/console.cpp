@@ -1,10 +1,13 @@
 #include "driver/console.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 
@@ -18,19 +21,35 @@ void Sink::Raw(std::string_view s) {
     if (pending_.size() >= kGathered) Drain();
     return;
   }
-  if (out_ && out_->rdbuf()) out_->rdbuf()->sputn(s.data(), static_cast<std::streamsize>(s.size()));
+  Write(s);
+}
+
+// After a failed write nothing more is written: a printout with a hole in
+// it would pass for a whole one.
+void Sink::Write(std::string_view s) {
+  if (failed_ || !out_ || !out_->rdbuf()) return;
+  errno = 0;
+  const auto n = static_cast<std::streamsize>(s.size());
+  if (out_->rdbuf()->sputn(s.data(), n) != n) {
+    failed_ = true;
+    error_ = errno;
+  }
 }
 
 void Sink::Drain() {
   if (pending_.empty()) return;
-  if (out_ && out_->rdbuf())
-    out_->rdbuf()->sputn(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  Write(pending_);
   pending_.clear();
 }
 
 void Sink::Flush() {
   Drain();
-  if (out_) out_->flush();
+  if (!out_ || failed_) return;
+  errno = 0;
+  if (!out_->flush()) {
+    failed_ = true;
+    error_ = errno;
+  }
 }
 
 // Carriage control applies only at the start of a line; a write after an
@@ -98,6 +117,11 @@ void Sink::AnswerTyped(std::string_view answer, bool echo) {
   open_ = false;
 }
 
+void Sink::CursorToColumn(int col) {
+  if (!open_) return;
+  shown_.resize(static_cast<std::size_t>(col - 1), ' ');
+}
+
 Console::Console(std::istream& keyboard, std::ostream& screen, bool keyboardIsTerminal)
     : keyboard_(keyboard),
       echo_(!keyboardIsTerminal),
@@ -111,13 +135,29 @@ void Console::Flush() {
 
 void Console::PauseAnswered() { screen_.AnswerTyped("", echo_); }
 
+void Console::TellPrinterFailure() {
+  printer_.Flush();
+  if (!printer_.failed() || printerFailureTold_ || screen_.lineOpen()) return;
+  printerFailureTold_ = true;
+  const int err = printer_.error();
+  screen_.Line(std::string(" The printer copy cannot be written to \"LPT1\": ") +
+               (err != 0 ? std::strerror(err) : "the write failed") + ".");
+  screen_.Line(" The run goes on on the screen only.");
+}
+
 std::string Console::ReadLine(Answer kind) {
   if (!keyboardIsFile_) screen_.Flush();
   printer_.Flush();
   std::string line;
-  if (source_ ? !source_->Read(kind, screen_.shown(), line) : !std::getline(keyboard_, line)) {
+  const LineRead got = source_ ? (source_->Read(kind, screen_.shown(), line) ? LineRead::Ok
+                                                                              : LineRead::End)
+                               : ReadBoundedLine(keyboard_, line);
+  if (got != LineRead::Ok) {
     screen_.AnswerTyped("", true);
-    screen_.Line(" End of keyboard input.  Program ends.");
+    screen_.Line(got == LineRead::End ? " End of keyboard input.  Program ends."
+                                      : " A keyboard line is longer than " +
+                                            std::to_string(kMaxLineLength) +
+                                            " characters.  Program ends.");
     FatalStop(*this);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -138,10 +178,12 @@ int Console::SetCursor(int row, int col, int page) {
   if (page < 0 || page > 3) return 2;
   if (r < 0 || r >= 25 || c < 0 || c >= 80) return 1;
   screen_.Raw("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  screen_.CursorToColumn(col);
   return 0;
 }
 
 void FatalStop(Console& con) {
+  con.TellPrinterFailure();
   con.Say(" Stop - Program terminated.");
   con.Flush();
   throw ProgramExit{1};

@@ -53,12 +53,21 @@ class Sink {
   }
   // The text of the line left open, for a line editor to redraw.
   const std::string& shown() const { return shown_; }
+  // The cursor was set to column `col` of the open line: an answer is typed
+  // from there, after the text before it.
+  void CursorToColumn(int col);
   // The next line starts a new page whatever its code.
   void NewPageFirst() { pagePending_ = true; }
+  // A write failed (errno `error()`); nothing more is written after it.
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+  // A question's line is open: nothing else may be written on it.
+  bool lineOpen() const { return open_; }
 
  private:
   // The line's carriage control and text, appended to `line`.
   void Begin(std::string& line, std::string_view ccText);
+  void Write(std::string_view s);
   static constexpr std::size_t kGathered = 8192;  // bytes written at once
   std::ostream* out_;
   bool printer_;
@@ -69,6 +78,8 @@ class Sink {
   bool gather_ = false;
   std::string pending_;  // gathered lines not yet written
   bool pagePending_ = false;
+  bool failed_ = false;
+  int error_ = 0;
 };
 
 class Console {
@@ -95,7 +106,11 @@ class Console {
   void Open(Dev d, std::string_view ccText) { sink(d).Open(ccText); }
   // A screen line; the common case.
   void Say(std::string_view ccText) { screen_.Line(ccText); }
-  void Ask(std::string_view ccText) { screen_.Open(ccText); }
+  // A question: the printer's failure, if any, is told before it.
+  void Ask(std::string_view ccText) {
+    TellPrinterFailure();
+    screen_.Open(ccText);
+  }
 
   void AttachLineSource(LineSource* source) { source_ = source; }
   // A plan's stand: no one reads the screen, so a pause takes no key.
@@ -109,11 +124,19 @@ class Console {
 
   void ClearScreen();
   // Rows 1..25, columns 1..80, page 0..3: 0 done, 1 bad row or column, 2 bad page.
+  // Set while a question is open, the cursor is taken to stand on the
+  // question's row.
   int SetCursor(int row, int col, int page);
   void Flush();
   // The printer already holds an earlier printout: this run's begins on a
   // page of its own.
   void PrinterNewPageFirst() { printer_.NewPageFirst(); }
+  // A printer write failed (a full disk, a device that takes nothing): the
+  // run goes on on the screen, and ends with kExitPrinterFailed.
+  bool PrinterFailed() const { return printer_.failed(); }
+  // Writes out what the printer holds and, the first time a write of it has
+  // failed, says so on the screen (unless a question's line is open there).
+  void TellPrinterFailure();
 
  private:
   Sink& sink(Dev d) { return d == Dev::Screen ? screen_ : printer_; }
@@ -125,6 +148,7 @@ class Console {
   bool screenIsTerminal_ = false;
   bool keyboardIsFile_ = false;
   bool pausesWait_ = true;
+  bool printerFailureTold_ = false;
 };
 
 // End the program after a fatal message: "Stop - Program terminated."

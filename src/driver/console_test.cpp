@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+#include <streambuf>
 
 namespace vando {
 namespace {
@@ -181,6 +183,58 @@ TEST(Console, PauseDiscardsTheAnswer) {
   Fixture f("anything\n");
   Pause(f.con, "0Press <ENTER> to continue:");
   EXPECT_EQ(f.screen.str(), "\nPress <ENTER> to continue:anything\n");
+}
+
+// A printer that takes `room` bytes and then fails as a full disk does.
+class FullPrinter : public std::streambuf {
+ public:
+  explicit FullPrinter(std::size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const auto fits = static_cast<std::streamsize>(std::min<std::size_t>(n, room_ - taken.size()));
+    taken.append(s, static_cast<std::size_t>(fits));
+    if (fits < n) errno = ENOSPC;
+    return fits;
+  }
+  int_type overflow(int_type c) override {
+    if (taken.size() == room_) {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+    taken += static_cast<char>(c);
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// A printer write that fails is told once on the screen, before the next
+// question (never on a question's line), and nothing more is printed; the
+// screen goes on.
+TEST(Console, FailedPrinterIsToldOnceAndTheScreenGoesOn) {
+  std::istringstream in("Y\nN\n");
+  std::ostringstream screen;
+  Console con(in, screen, false);
+  FullPrinter full(10);
+  std::ostream printer(&full);
+  con.AttachPrinter(&printer);
+  con.Line(Dev::Printer, " 12345");
+  EXPECT_FALSE(con.PrinterFailed());
+  con.Line(Dev::Printer, " 67890");  // only "6789" fits
+  con.Line(Dev::Screen, " report line");
+  EXPECT_TRUE(con.PrinterFailed());
+  EXPECT_TRUE(AskYesNo(con, " First question? "));
+  con.Line(Dev::Printer, " more");
+  EXPECT_FALSE(AskYesNo(con, " Second question? "));
+  EXPECT_EQ(screen.str(),
+            "report line\n"
+            "The printer copy cannot be written to \"LPT1\": No space left on device.\n"
+            "The run goes on on the screen only.\n"
+            "First question? Y\nSecond question? N\n");
+  EXPECT_EQ(full.taken, "12345\n6789");
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ void SaveTreeList(Program& p) {
     }
     std::string path(TrimRight(name));
     if (path.empty()) continue;
+    // At the tree list question D asks for the directory listing, so a list
+    // saved as D could never be read by that name.
+    if (path == "D" || path == "d") {
+      con.Say(" \"" + A(name, 32) + "\" IS THE ANSWER FOR A DIRECTORY LISTING.");
+      con.Say(" A TREE LIST SAVED AS \"" + path + "\" COULD NOT BE READ BACK BY THAT NAME.");
+      continue;
+    }
     if (IsProgramFile(path)) {
       con.Say(" \"" + A(name, 32) + "\" IS ONE OF VANDO'S OWN FILES.");
       con.Say(" A TREE LIST IS NOT WRITTEN OVER THE PRINTER, OPTION OR SPECIES FILES.");

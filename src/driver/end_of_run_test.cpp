@@ -51,5 +51,31 @@ TEST(SaveTreeList, ListsThatCouldNotBeReadBackAreNotWritten) {
   }
 }
 
+// D (or d) asks for the directory listing at the tree list question: a
+// list saved as D could never be read by its name, so the name is refused
+// and asked again.
+TEST(SaveTreeList, TheDirectoryLetterIsNoName) {
+  for (const char* d : {"D", "d", "D  "}) {
+    SCOPED_TRACE(d);
+    TestFolder f;
+    TestSession s("1\n" + std::string(d) + "\nSAVED.DAT\n\n2\n\n\n\n\n");
+    OneRecord(s.p);
+    EXPECT_NO_THROW(EndOfRunMenu(s.p)) << s.screen.str();
+    const std::string letter(1, d[0]);
+    const std::string screen = s.screen.str();
+    EXPECT_NE(screen.find("& press <ENTER>:  " + std::string(d) + "\n\"" + letter +
+                          std::string(31, ' ') +
+                          "\" IS THE ANSWER FOR A DIRECTORY LISTING.\n"
+                          "A TREE LIST SAVED AS \"" + letter +
+                          "\" COULD NOT BE READ BACK BY THAT NAME.\n\n"
+                          "Type a file name for the tree list & press <ENTER>:  SAVED.DAT\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_FALSE(std::filesystem::exists("D"));
+    EXPECT_FALSE(std::filesystem::exists("d"));
+    EXPECT_TRUE(std::filesystem::exists("SAVED.DAT"));
+  }
+}
+
 }  // namespace
 }  // namespace vando

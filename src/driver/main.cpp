@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
   try {
     vando::RunVando(*program, printer);
   } catch (const vando::ProgramExit& e) {
+    con.TellPrinterFailure();
     con.Flush();
-    printer.flush();
+    if (e.status == vando::kExitNormal && con.PrinterFailed()) return vando::kExitPrinterFailed;
     return e.status;
   }
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -6,7 +7,9 @@
 
 #include "driver/screens.h"
 #include "stand/atomic_file.h"
+#include "stand/file_names.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace {
@@ -106,11 +109,23 @@ bool Valid(const RunOptions& o, int k, int v) {
 // The file must hold what the menu could have stored: a hand-edited value
 // outside an option's rule would reach the growth cycle and the reports.
 void ReadRunOptionsFile(Program& p, const std::string& file) {
+  // A named pipe would block the run, a device feed it without end.
+  if (std::string kind(NotAPlainFile(file)); !kind.empty()) {
+    std::transform(kind.begin(), kind.end(), kind.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    p.con.Say(std::string(" Cannot read \"") + kFile + "\": it is " + kind +
+              ", not a file.  Program ends.");
+    FatalStop(p.con);
+  }
   std::ifstream in(file);
   if (!in) Missing(p);
   std::string line[3];
   for (int k = 0; k < 3; ++k) {
-    if (!std::getline(in, line[k])) BadLine(p, k + 1, "the file has fewer than 3 lines");
+    const LineRead got = ReadBoundedLine(in, line[k]);
+    if (got == LineRead::TooLong)
+      BadLine(p, k + 1,
+              "the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+    if (got == LineRead::End) BadLine(p, k + 1, "the file has fewer than 3 lines");
     if (!line[k].empty() && line[k].back() == '\r') line[k].pop_back();
   }
   RunOptions& o = p.opt;

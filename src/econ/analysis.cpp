@@ -1,5 +1,6 @@
 // The investment analysis: cash flow pattern, NPV profile, performance
 // measures and internal rates of return.
+#include <algorithm>
 #include <cmath>
 
 #include "driver/screens.h"
@@ -41,40 +42,30 @@ double NPVFunction(const std::array<float, kYears>& net, int L, double q) {
   return sum;
 }
 
-// Sign changes counted from the first non-zero cumulative net revenue,
-// wherever it falls.
-int IRRCount(const std::array<float, kYears>& cumNet, int L) {
-  int y = 0;
-  while (y < L && cumNet[y] == 0) ++y;
-  if (y == L) return 0;
-  bool positive = cumNet[y] > 0;
-  int count = 0;
-  for (++y; y < L; ++y) {
-    const float v = cumNet[y];
-    if (v > 0 && !positive) {
-      ++count;
-      positive = true;
-    } else if (v < 0 && positive) {
-      ++count;
-      positive = false;
-    }
-  }
-  return count > kMaxIRR ? kMaxIRR : count;
-}
+namespace {
 
-void SearchIRR(const std::array<float, kYears>& net, int L, int count, double g,
-               std::array<float, kMaxIRR>& slots) {
+constexpr int kTopRate = 200, kBottomRate = -40;  // the searched range, percent
+
+// Nominal factor of a real rate w below 0 (w as a fraction), carried the
+// same way as the positive rates: (1 - w) (1 + g).
+double NegativeFactor(double w, double q0) { return (1 - w) * q0; }
+
+}  // namespace
+
+int SearchIRR(const std::array<float, kYears>& net, int L, double g,
+              std::array<float, kMaxIRR>& slots) {
+  if (L <= 1) return 0;
   const double q0 = 1 + g / 100;
   auto npv = [&](double q) { return NPVFunction(net, L, q); };
   const double s0 = npv(q0) >= 0 ? 1 : -1;
-  int wanted = count, next = 0;
+  int found = 0;
   auto store = [&](double rate) {
-    if (next < kMaxIRR) slots[next++] = static_cast<float>(rate);
-    return --wanted == 0;
+    slots[found++] = static_cast<float>(rate);
+    return found == kMaxIRR;
   };
 
   double s = s0;
-  for (int k = 1; k <= 200; ++k) {
+  for (int k = 1; k <= kTopRate; ++k) {
     if (s * npv((1 + k / 100.0) * q0) >= 0) continue;
     double b = 1 + (k - 1) / 100.0;
     double rate = kNoRate;
@@ -88,17 +79,15 @@ void SearchIRR(const std::array<float, kYears>& net, int L, int count, double g,
       }
       break;
     }
-    if (store(rate)) return;
+    if (store(rate)) return found;
     s = -s;
   }
 
-  // Negative real rates w carried to a nominal factor the same way as the
-  // positive ones: (1 - w) (1 + g).
-  auto factor = [&](double w) { return (1 - w) * q0; };
+  auto factor = [&](double w) { return NegativeFactor(w, q0); };
   s = s0;
-  for (int k = 1; k <= 40; ++k) {
+  for (int k = 1; k <= -kBottomRate; ++k) {
     const double w = k / 100.0;
-    if (factor(w) < 0.00001) return;
+    if (factor(w) < 0.00001) break;
     if (s * npv(factor(w)) >= 0) continue;
     double b = w - 0.01;
     double rate = kNoRate;
@@ -113,9 +102,25 @@ void SearchIRR(const std::array<float, kYears>& net, int L, int count, double g,
       }
       break;
     }
-    if (store(rate)) return;
+    if (store(rate)) return found;
     s = -s;
   }
+  return found;
+}
+
+int RatesBeyondRange(const std::array<float, kYears>& net, int L, double g) {
+  if (L <= 1) return 0;
+  int first = 0, last = L - 1;
+  while (first < L && net[first] == 0) ++first;
+  if (first == L) return 0;
+  while (net[last] == 0) --last;
+  // As the rate grows without bound the earliest net revenue outweighs the
+  // rest; as it falls to -100 % the latest does. An NPV of the other sign
+  // at the end of the range leaves an odd number of rates beyond it.
+  const double q0 = 1 + g / 100;
+  const double top = NPVFunction(net, L, (1 + kTopRate / 100.0) * q0);
+  const double bottom = NPVFunction(net, L, NegativeFactor(-kBottomRate / 100.0, q0));
+  return (top * net[first] < 0 ? 1 : 0) + (bottom * net[last] < 0 ? 1 : 0);
 }
 
 bool Annualize(float npv, float realRate, int L, float& eai, float& sev) {
@@ -157,13 +162,14 @@ void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResu
     r.benefitCost = pvc < 0.005f ? -10 : pvr / pvc;
 
   r.sevDefined = Annualize(npv, e.realRate, L, r.EAI, r.SEV);
-  const float q = 1 + e.realRate / 100;
 
+  // The totals are inflated amounts: they pay back at the rate the NPV
+  // discounts them with, nominal when they are nominal.
   r.payback = -1;
   if (e.NR > 0) {
     float accC = 0, accR = 0;
     for (int y = 0; y < L; ++y) {
-      const float disc = std::pow(q, static_cast<float>(y));
+      const float disc = std::pow(D, static_cast<float>(y));
       accC += c.annual[0][y] / disc;
       accR += c.annual[1][y] / disc;
       if (accR != 0 && accR >= accC) {
@@ -173,9 +179,10 @@ void Performance(const EconSettings& e, const CashFlowPattern& c, InvestmentResu
     }
   }
 
-  r.irrCount = IRRCount(c.cumNet, L);
+  // Every rate found in the range, and those the signs prove beyond it.
   r.irr.fill(kNoRate);
-  if (r.irrCount > 0) SearchIRR(c.net, L, r.irrCount, e.generalInflation, r.irr);
+  const int found = SearchIRR(c.net, L, e.generalInflation, r.irr);
+  r.irrCount = std::min(kMaxIRR, found + RatesBeyondRange(c.net, L, e.generalInflation));
 }
 
 namespace {

@@ -126,8 +126,8 @@ TEST(Analysis, NPVAndIRRAgainstClosedForms) {
   }
 }
 
-// Counting starts at the first non-zero cumulative net revenue, wherever
-// it falls: nothing in the base year must not add a sign change.
+// Nothing in the base year must not add a rate: the usual investment,
+// costs and then a revenue, has one.
 TEST(Analysis, IRRCountFromTheFirstNonZeroYear) {
   for (int costYear : {2000, 2002}) {
     EconRig rig;
@@ -141,9 +141,9 @@ TEST(Analysis, IRRCountFromTheFirstNonZeroYear) {
 }
 
 TEST(Analysis, IRRLinesForNoneTwoFoundAndOneMissing) {
-  // Never changes sign: no IRR.
+  // A loss in every year: the NPV is below 0 at every rate, no IRR.
   EconRig none;
-  none.Diary({{true, 2000, 100}, {true, 2005, 50}, {false, 2008, 30}});
+  none.Diary({{true, 2000, 100}, {true, 2005, 50}, {false, 2005, 30}});
   none.Real(5, 11);
   Analyse(none);
   EXPECT_EQ(none.p.invest.irrCount, 0);
@@ -171,6 +171,58 @@ TEST(Analysis, IRRLinesForNoneTwoFoundAndOneMissing) {
   EXPECT_NE(prn.find("  When multiple internal rates of return are calculated"), std::string::npos);
 }
 
+// The IRR lines follow the NPV's own sign changes, not those of the
+// cumulative net revenue. Rates found by a scan in steps of 0.01 % and
+// halving, in double precision, outside this code (the search steps by
+// 0.01 %):
+//   plantation -100, +150 (year 3), -80 (year 5), +400 (year 30): one rate,
+//     8.3897 %, though the cumulative net revenue changes sign three times;
+//   -100, +340, -372, +130: rates -24.7952, 16.8093 and 47.9859 %; the
+//     cumulative net revenue changes sign twice;
+//   -100, 0 .. -50 (year 5) .. +30 (year 8): -25.589 %; the cumulative net
+//     revenue never changes sign;
+//   -100, +440, -160 = -100 (1 - 0.4x)(1 - 4x), x = 1/q: -60 % and 300 %,
+//     none in the range. NPV(-40 %) = +188.89 against the last amount's
+//     sign, NPV(+200 %) = +28.89 against the first's: one beyond each end.
+TEST(Analysis, IRRLinesFromTheSignChangesOfTheNPV) {
+  struct Case {
+    std::initializer_list<EconRig::Entry> diary;
+    int L;
+    std::vector<double> rates;  // in the order searched: positive, then negative
+    int count;
+    const char* last;  // the last IRR line
+  } cases[] = {
+      {{{true, 2000, 100}, {true, 2005, 80}, {false, 2003, 150}, {false, 2030, 400}}, 31, {8.3897}, 1,
+       nullptr},
+      {{{true, 2000, 100}, {true, 2002, 372}, {false, 2001, 340}, {false, 2003, 130}}, 4,
+       {16.8093, 47.9859, -24.7952}, 3, nullptr},
+      {{{true, 2000, 100}, {true, 2005, 50}, {false, 2008, 30}}, 11, {-25.589}, 1, nullptr},
+      {{{true, 2000, 100}, {true, 2002, 160}, {false, 2001, 440}}, 3, {}, 2,
+       "TWO REAL INTERNAL RATES OF RETURN ARE NOT BETWEEN -40% AND +200%"},
+  };
+  static const char* const kOrdinal[] = {"FIRST ", "SECOND ", "THIRD "};
+  for (const Case& c : cases) {
+    EconRig rig(std::string(60, '\n'));
+    rig.Diary(c.diary);
+    rig.Real(5, c.L);
+    RunAnalysis(rig.p, true);
+    const InvestmentResults& r = rig.p.invest;
+    EXPECT_EQ(r.irrCount, c.count) << c.L;
+    const std::size_t n = c.rates.size();
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(r.irr[i], c.rates[i], 0.011) << c.L << " " << i;
+    EXPECT_EQ(r.irr[n], kNoRate);
+    const std::string prn = rig.prn.str();
+    const std::string col8 = "\n" + X(7);
+    std::string lines;
+    for (std::size_t i = 0; i < n; ++i)
+      lines += col8 + A((c.count > 1 ? std::string(kOrdinal[i]) : "") + "REAL INTERNAL RATE OF RETURN", 55) +
+               F(r.irr[i], 7, 2) + "%\n";
+    if (c.last) lines += col8 + c.last + "\n";
+    EXPECT_NE(prn.find("\n" + lines + Rule('-')), std::string::npos) << prn;
+    EXPECT_EQ(CountOf(prn, "NOT BETWEEN"), c.last ? 1 : 0);
+  }
+}
+
 // Real roots at -2 %, 10 % and 300 %: -100 (1 - 0.98x)(1 - 1.1x)(1 - 4x).
 // Under nominal rates the same real flows, inflated, must give the same
 // real rates, the negative one included.
@@ -187,9 +239,10 @@ TEST(Analysis, NegativeRealRateAlikeUnderRealAndNominalRates) {
     RecomputeInflated(e);
     Analyse(rig);
     const InvestmentResults& r = rig.p.invest;
-    // Inflation turns the last cumulative net revenue positive: one more
-    // change, whose root (300 %) lies out of range.
-    ASSERT_EQ(r.irrCount, g > 0 ? 3 : 2) << g;
+    // The root at 300 %: at +200 % the NPV is above 0, against the sign of
+    // the first net revenue that rules as the rate grows, so one rate lies
+    // beyond the range under either type of rate.
+    ASSERT_EQ(r.irrCount, 3) << g;
     EXPECT_EQ(r.irr[2], kNoRate);
     const std::vector<double> net = NetFlows(rig);
     auto npv = [&](double R) { return PV(net, NominalRate(R, g)); };
@@ -255,6 +308,43 @@ TEST(Analysis, BenefitCostCodesAndPayback) {
   EXPECT_NE(screen.find(std::string(7, ' ') + A("BENEFIT/COST RATIO", 55) + "    0.00\n"), std::string::npos);
   EXPECT_NE(screen.find("NO PAYBACK WITHIN LIFE OF INVESTMENT (  5 DISCOUNTING PERIODS)"), std::string::npos);
   EXPECT_NE(screen.find("NO REAL INTERNAL RATE OF RETURN CAN BE CALCULATED"), std::string::npos);
+}
+
+// Under nominal rates the totals are nominal amounts: they pay back at the
+// nominal rate, as the NPV discounts them. At 10 % nominal and 5 %
+// inflation the real rate (4.76 %) once let a loss "pay back". Figures by
+// hand, x = 1.05 / 1.10: (a) 150 x^10 = 94.20 < 100, NPV -5.80, no payback;
+// (b) 12 (x + ... + x^Y) = 252 (1 - x^Y) is 93.74 at Y = 10 and 100.94 at
+// Y = 11 (at the real rate it passed 100 at Y = 9).
+TEST(Analysis, PaybackUnderNominalRatesAtTheNominalRate) {
+  struct Case {
+    bool annual;  // 12 a year from 2001, else 150 in 2010
+    int L;
+    float npv;
+    int payback;
+  } cases[] = {{false, 11, -5.80f, -1}, {true, 31, 89.58f, 11}};
+  for (const Case& c : cases) {
+    EconRig rig;
+    EconSettings& e = rig.p.econ;
+    rig.Diary({{true, 2000, 100}});
+    if (c.annual) {
+      Activity& a = e.diary[InsertActivity(e, false) - 1];
+      a.occurrences = 0;
+      a.firstYear = 2001, a.lastYear = 2000 + c.L - 1;
+      for (int y = 1; y < c.L; ++y) a.baseAmount[y] = 12;
+    } else {
+      rig.Diary({{false, 2010, 150}});
+    }
+    e.nominal = true;
+    e.discountRate = 10;
+    e.generalInflation = 5;
+    e.realRate = RealRate(10, 5);
+    e.length = c.L;
+    RecomputeInflated(e);
+    Analyse(rig);
+    EXPECT_NEAR(rig.p.invest.NPV, c.npv, 0.01) << c.L;
+    EXPECT_EQ(rig.p.invest.payback, c.payback) << c.L;
+  }
 }
 
 TEST(Analysis, CashFlowPagesOfFiveYears) {

@@ -397,8 +397,16 @@ void DiaryEditor(Program& p) {
     if (clear) con.ClearScreen();
     clear = true;
     DiaryListing(p, Dev::Screen);
-    if (e.N >= 1) Gap(con, " Type the number of the activity to be edited and press <ENTER> or");
-    Out(con, " Type " + I(e.N + 1, 2) + " and press <ENTER> to add a new activity, or");
+    // A full diary offers only what can be done: editing or leaving.
+    const bool full = e.N >= kActivities;
+    const int last = full ? e.N : e.N + 1;
+    if (full) {
+      Gap(con, "THE DIARY HOLDS" + I(kActivities, 3) + " ACTIVITIES, AS MANY AS VANDO KEEPS.");
+      Out(con, " Type the number of the activity to be edited and press <ENTER> or");
+    } else {
+      if (e.N >= 1) Gap(con, " Type the number of the activity to be edited and press <ENTER> or");
+      Out(con, " Type " + I(e.N + 1, 2) + " and press <ENTER> to add a new activity, or");
+    }
     AskOut(con, " Type  0 and press <ENTER> to return to the Economics Menu: ");
     int k = -1;
     ReadInt(con, k);
@@ -413,14 +421,8 @@ void DiaryEditor(Program& p) {
       Pause(con, " Press <ENTER> to continue:");
       continue;
     }
-    if (k < 0 || k > e.N + 1) {
-      Gap(con, "VANDO ACCEPTS A NUMBER BETWEEN 0 AND " + I(e.N + 1, 2));
-      clear = false;
-      continue;
-    }
-    if (k == e.N + 1 && e.N >= kActivities) {
-      Gap(con, "THE DIARY HOLDS" + I(kActivities, 3) + " ACTIVITIES, AS MANY AS VANDO KEEPS.");
-      Out(con, "EDIT AN ACTIVITY YOU NO LONGER NEED INSTEAD.");
+    if (k < 0 || k > last) {
+      Gap(con, "VANDO ACCEPTS A NUMBER BETWEEN 0 AND " + I(last, 2));
       clear = false;
       continue;
     }

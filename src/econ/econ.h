@@ -68,11 +68,14 @@ void DiaryListing(Program& p, Dev d);
 void BuildCashFlow(const EconSettings& e, CashFlowPattern& c);
 // Net present value of net revenues 1..L at factor q, guarded against overflow.
 double NPVFunction(const std::array<float, kYears>& net, int L, double q);
-// Number of sign changes of the cumulative net revenue, at most 5.
-int IRRCount(const std::array<float, kYears>& cumNet, int L);
-// Fills the slots with the real internal rates of return found.
-void SearchIRR(const std::array<float, kYears>& net, int L, int count, double g,
-               std::array<float, kMaxIRR>& slots);
+// Fills the slots with the real internal rates of return at which the NPV
+// changes sign between -40 % and +200 %, the positive ones first; at most
+// 5. The result is how many were found.
+int SearchIRR(const std::array<float, kYears>& net, int L, double g,
+              std::array<float, kMaxIRR>& slots);
+// 0 to 2: the ends of that range beyond which the signs of the NPV prove
+// a rate exists.
+int RatesBeyondRange(const std::array<float, kYears>& net, int L, double g);
 // EAI and SEV of an NPV at the real rate over L years; false when the SEV
 // has no finite value (a real rate of 0).
 bool Annualize(float npv, float realRate, int L, float& eai, float& sev);

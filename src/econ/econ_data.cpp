@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +8,9 @@
 
 #include "econ/econ.h"
 #include "stand/atomic_file.h"
+#include "stand/file_names.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace {
@@ -74,14 +77,25 @@ void LoadEconDefaults(Program& p) {
   std::istringstream held(p.econDefaults ? *p.econDefaults : std::string());
   std::ifstream file;
   if (!p.econDefaults) {
+    // A named pipe would block the run, a device feed it without end.
+    if (std::string kind(NotAPlainFile(kEconFile)); !kind.empty()) {
+      std::transform(kind.begin(), kind.end(), kind.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      p.con.Say(std::string(" Cannot read \"") + kEconFile + "\": it is " + kind +
+                ", not a file.  Program ends.");
+      FatalStop(p.con);
+    }
     file.open(kEconFile);
     if (!file) Missing(p);
   }
   std::istream& in = p.econDefaults ? static_cast<std::istream&>(held) : file;
   std::string line;
   std::string what;
-  if (!std::getline(in, line)) {
+  const LineRead got = ReadBoundedLine(in, line);
+  if (got == LineRead::End) {
     what = "the file holds no line";
+  } else if (got == LineRead::TooLong) {
+    what = "the line is longer than " + std::to_string(kMaxLineLength) + " characters";
   } else {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     EconSettings e = p.econ;

@@ -311,11 +311,19 @@ TEST(EconomicsMenu, EditorRefusesWhatTheTablesCannotHold) {
   ASSERT_EQ(rig.p.econ.N, 1);
   EXPECT_EQ(rig.p.econ.diary[0].occurrences, 1);
 
+  // A full diary offers no 31st entry and refuses 31 as out of range.
   EconRig full("\nI\n31\n0\nZ\n");
   full.p.marks.econNotEntered = false;
   while (full.p.econ.N < kActivities) InsertActivity(full.p.econ, true);
   EconomicsMenu(full.p);
-  EXPECT_EQ(CountOf(full.out.str(), "THE DIARY HOLDS 30 ACTIVITIES, AS MANY AS VANDO KEEPS."), 1);
+  const std::string offer =
+      "\nTHE DIARY HOLDS 30 ACTIVITIES, AS MANY AS VANDO KEEPS.\n"
+      " Type the number of the activity to be edited and press <ENTER> or\n"
+      " Type  0 and press <ENTER> to return to the Economics Menu: ";
+  EXPECT_EQ(CountOf(full.out.str(), offer + "31\n\nVANDO ACCEPTS A NUMBER BETWEEN 0 AND 30\n"), 1)
+      << full.out.str();
+  EXPECT_EQ(CountOf(full.out.str(), offer + "0\n"), 1);
+  EXPECT_EQ(CountOf(full.out.str(), "Type 31"), 0);
   EXPECT_EQ(full.p.econ.N, kActivities);
 }
 

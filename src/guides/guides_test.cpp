@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "guides/picture.h"
+#include "text/format.h"
 
 namespace vando {
 namespace {
@@ -319,6 +320,30 @@ TEST(StockingGuides, OnATerminalTheChartIsDrawnInTextCells) {
   EXPECT_EQ(rows[18][0], 'E');
   EXPECT_EQ(rows[24], "\x1b[25;1H Picture: oak-guide-2010.png" + std::string(26, ' ') +
                           "PRESS ENTER TO CONTINUE:\x1b[25;46H");
+}
+
+// The line editor types the answer where the cursor was set, column 46 of
+// row 25, so it must take the 45 characters before that column as the
+// question: from the end of the whole row it put the cursor at column 79,
+// and three typed characters wrapped the row and scrolled the chart.
+TEST(StockingGuides, OnATerminalTheChartAnswerStartsInColumn46) {
+  struct Lines : LineSource {
+    std::vector<std::string> shown;
+    std::vector<std::string> answers{"1", "1", "", "abc", "3"};
+    bool Read(Answer, std::string_view s, std::string& line) override {
+      if (shown.size() == answers.size()) return false;
+      line = answers[shown.size()];
+      shown.emplace_back(s);
+      return true;
+    }
+  } lines;
+  Rig r("");
+  r.con.SetScreenIsTerminal(true);
+  r.con.AttachLineSource(&lines);
+  ASSERT_TRUE(r.Run());
+  ASSERT_EQ(lines.shown.size(), 5u);
+  EXPECT_EQ(lines.shown[3], A(" Picture: oak-guide-2010.png", 45));
+  EXPECT_EQ(lines.shown[2], "Press <ENTER> to see stocking guide:");
 }
 
 TEST(Pictures, EveryScreenPixelIsAWholeBlockOfTheSameGrey) {

@@ -15,14 +15,11 @@
 #include "import/csv_rows.h"
 #include "stand/species_file.h"
 #include "stand/tree_file.h"
-#include "text/format.h"
 
 namespace vando {
 namespace {
 
-// What a tree-list file holds: reals to a tenth, within the reader's bounds.
-constexpr int kDbhMin10 = 1, kDbhMax10 = 9999;  // 0.1 .. 999.9 inches
-constexpr int kCrownMax10 = 99;                 // crown ratio code 0 .. 9.9
+// What a tree-list record holds: trees per acre to a tenth, at most this.
 constexpr double kTpaMax = 99999.9;
 constexpr double kTpaLeast = 0.05;  // below this a record is written as 0.0 trees
 constexpr int kNameLength = 28;     // file name with ".DAT" fits the 32 of the question
@@ -138,6 +135,76 @@ struct SpeciesLookup {
 
 // ---- Columns ---------------------------------------------------------
 
+// The columns a reader knows: name, kind, default and rule, one table per
+// file. A number is accepted within lo..hi when `also` (if given) agrees.
+enum class Kind { Text, Real, Whole };
+struct Column {
+  std::string name;  // as documented; a header matches it by ColumnKey
+  Kind kind = Kind::Text;
+  bool required = false;
+  std::optional<double> dflt;  // taken when the field is empty
+  double lo = 0, hi = 0;
+  bool (*also)(double) = nullptr;
+  bool tenths = false;  // judged as the file's one decimal holds it
+  std::string rule;     // why a value is refused
+};
+
+enum TreeColumn { kStandId, kSpecies, kDbh, kPlot, kCount, kTpa, kCrown, kStatus, kClass };
+const std::vector<Column>& TreeColumns() {
+  static const std::vector<Column> c = {
+      {"stand", Kind::Text, true, {}, 0, 0, nullptr, false, "is empty; every row needs a stand id"},
+      {"species", Kind::Text, true, {}, 0, 0, nullptr, false, "is empty; every tree needs a species"},
+      {"dbh", Kind::Real, true, {}, 0.1, 999.9, nullptr, true,
+       "is not a DBH the tree-list file holds: 0.1 to 999.9 inches"},
+      {"plot", Kind::Text, false, {}, 0, 0, nullptr, false, ""},
+      {"count", Kind::Whole, false, 1.0, 1, 99999, nullptr, false,
+       "is not a count of trees: a whole number 1 to 99999"},
+      {"tpa", Kind::Real, false, {}, 0, kTpaMax, [](double v) { return v > 0; }, false,
+       "is not trees per acre above 0 and at most 99999.9"},
+      {"crown_ratio", Kind::Real, false, 0.0, 0, 9.9, nullptr, true,
+       "is not a crown ratio code 0 (not measured) to 9.9"},
+      {"status", Kind::Whole, false, double(kLive), 1, 9, [](double v) { return v != 4 && v != 5; },
+       false, "is not a tree status: 1 live, 2 cut, 3 dead or 6 to 9 marked"},
+      {"class", Kind::Whole, false, 20.0, 20, 40, [](double v) { return std::fmod(v, 10) == 0; },
+       false, "is not a tree class: 20 acceptable, 30 undesirable or 40 cull"},
+  };
+  return c;
+}
+
+enum StandColumn {
+  kStand, kProperty, kYear, kAge, kSiteGroup, kSiteIndex, kPlantation, kPlots, kBaf, kPlotAcres,
+  kSi1  // si_1 .. si_31 follow
+};
+const std::vector<Column>& StandColumns() {
+  static const std::vector<Column> c = [] {
+    std::vector<Column> c = {
+        {"stand", Kind::Text, true, {}, 0, 0, nullptr, false, "is empty; every row needs a stand id"},
+        {"property", Kind::Text, false, {}, 0, 0, nullptr, false, ""},
+        {"year", Kind::Whole, false, {}, 0, 99999, nullptr, false,
+         "is not a year: a whole number 0 to 99999"},
+        {"age", Kind::Whole, false, {}, 0, 9999, nullptr, false,
+         "is not a stand age: a whole number 0 to 9999"},
+        {"site_group", Kind::Whole, false, {}, 1, kGroups, nullptr, false,
+         "is not a species group: a whole number 1 to 31"},
+        {"site_index", Kind::Real, false, {}, 10, 250, nullptr, false,
+         "is not a site index of 10 to 250 feet"},
+        {"plantation", Kind::Whole, false, {}, 0, 1, nullptr, false, "is not 0 or 1"},
+        {"plots", Kind::Whole, false, {}, 1, 99999, nullptr, false,
+         "is not a number of plots: a whole number 1 to 99999"},
+        {"baf", Kind::Real, false, {}, 0.01, 1000, nullptr, false,
+         "is not a basal-area factor above 0 and at most 1000"},
+        {"plot_acres", Kind::Real, false, {}, 0.0001, 1000, nullptr, false,
+         "is not a plot area above 0 and at most 1000 acres"},
+    };
+    for (int g = 1; g <= kGroups; ++g)
+      c.push_back({"si_" + std::to_string(g), Kind::Real, false, {}, 0, 250,
+                   [](double v) { return v == 0 || v >= 10; }, false,
+                   "is not a site index of 10 to 250 feet, or 0 or empty for none"});
+    return c;
+  }();
+  return c;
+}
+
 struct Table {
   std::string file;
   std::vector<CsvRow> rows;  // data rows, header taken off
@@ -153,6 +220,11 @@ struct Table {
   std::string Heading(const std::string& key) const {
     auto it = column.find(key);
     return it == column.end() ? key : Trim(heading[it->second]);
+  }
+  std::string Get(const CsvRow& r, const Column& c) const { return Get(r, ColumnKey(c.name)); }
+  std::string Heading(const Column& c) const {
+    auto it = column.find(ColumnKey(c.name));
+    return it == column.end() ? c.name : Trim(heading[it->second]);
   }
 };
 
@@ -170,8 +242,8 @@ struct Reader {
   }
 
   // Splits the file and takes its header; false when the whole file is wrong.
-  bool Open(Table& t, const std::string& text, const std::vector<std::string>& required,
-            const std::vector<std::string>& known) {
+  bool Open(Table& t, const std::string& text, const std::vector<Column>& columns,
+            const char* rowIs) {
     int bad = 0;
     std::vector<CsvRow> rows;
     if (!SplitCsv(text, rows, bad)) {
@@ -179,14 +251,16 @@ struct Reader {
       return false;
     }
     if (rows.empty()) {
-      WholeFile(t.file, 0, "the file is empty; it needs a header line and a row per " +
-                               std::string(required.size() > 1 ? "tree" : "stand"));
+      WholeFile(t.file, 0, std::string("the file is empty; it needs a header line and a row per ") +
+                               rowIs);
       return false;
     }
     const CsvRow& head = rows.front();
     for (std::size_t k = 0; k < head.fields.size(); ++k) {
       const std::string key = ColumnKey(head.fields[k]);
-      if (key.empty() || std::find(known.begin(), known.end(), key) == known.end()) continue;
+      if (std::none_of(columns.begin(), columns.end(),
+                       [&](const Column& c) { return ColumnKey(c.name) == key; }))
+        continue;
       if (t.column.count(key)) {
         Say(t.file, head.line, Trim(head.fields[k]), "", "is named twice in the header", "");
         res.wholeFileBad = true;
@@ -195,9 +269,9 @@ struct Reader {
       t.column[key] = k;
     }
     t.heading = head.fields;
-    for (const std::string& key : required)
-      if (!t.column.count(key)) {
-        WholeFile(t.file, head.line, "the header has no column " + key);
+    for (const Column& c : columns)
+      if (c.required && !t.column.count(ColumnKey(c.name))) {
+        WholeFile(t.file, head.line, "the header has no column " + c.name);
         return false;
       }
     rows.erase(rows.begin());
@@ -247,16 +321,6 @@ struct Record {
   double crTrees = 0;  // trees per acre of the measured crowns behind `cr`
   int line = 0;        // first tree line behind it
 };
-
-const char* const kTreeColumns[] = {"stand", "species", "dbh",    "plot", "count",
-                                    "tpa",   "crownratio", "status", "class"};
-
-std::vector<std::string> StandColumns() {
-  std::vector<std::string> c = {"stand", "property", "year", "age", "sitegroup", "siteindex",
-                                "plantation", "plots", "baf", "plotacres"};
-  for (int g = 1; g <= kGroups; ++g) c.push_back("si" + std::to_string(g));
-  return c;
-}
 
 // Records of one species, status and class within DBH classes `inches` wide
 // and centred on multiples of the width: one record each, with the
@@ -323,7 +387,7 @@ std::string NaturalBase(const std::string& id) {
 // Device names of other systems and the program's own files.
 bool Reserved(const std::string& base) {
   static const std::set<std::string> kNames = {"CON", "PRN", "AUX", "NUL", "ROVOZED",
-                                               "RUNOPT", "ECON", "CLOCK$"};
+                                               "RUNOPT", "ECON"};
   if (kNames.count(base)) return true;
   return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
          base[3] >= '0' && base[3] <= '9';
@@ -344,6 +408,40 @@ std::string Shown(double v, int decimals) {
   return s.str();
 }
 
+// The fields of one row judged by their columns; a refused one is told
+// and spoils the row.
+struct RowFields {
+  const Table& t;
+  const CsvRow& r;
+  const std::string& id;
+  Reader& read;
+  bool ok = true;
+
+  void Bad(const Column& c, const std::string& value, const std::string& rule) {
+    read.Say(t.file, r.line, t.Heading(c), value, rule, id);
+    ok = false;
+  }
+  // The number of a column, its default when empty; nothing when refused
+  // or empty without a default.
+  std::optional<double> Number(const Column& c) {
+    const std::string v = t.Get(r, c);
+    if (v.empty()) return c.dflt;
+    double x;
+    if (!::vando::Number(v, x)) {
+      Bad(c, v, c.kind == Kind::Real ? "is not a number" : c.rule);
+      return std::nullopt;
+    }
+    const double judged = c.tenths ? static_cast<double>(Tenths(x)) / 10 : x;
+    const bool within = c.tenths ? Tenths(x) >= Tenths(c.lo) && Tenths(x) <= Tenths(c.hi)
+                                 : x >= c.lo && x <= c.hi;
+    if (!within || (c.kind == Kind::Whole && x != std::floor(x)) || (c.also && !c.also(judged))) {
+      Bad(c, v, c.rule);
+      return std::nullopt;
+    }
+    return x;
+  }
+};
+
 class Cruise {
  public:
   Cruise(const SpeciesTable& sp, const ImportDefaults& d, ImportResult& res,
@@ -354,69 +452,35 @@ class Cruise {
   void ReadTrees(const std::string& text) {
     Table t;
     t.file = treesName_;
-    if (!read_.Open(t, text, {"stand", "species", "dbh"},
-                    std::vector<std::string>(std::begin(kTreeColumns), std::end(kTreeColumns))))
-      return;
+    const std::vector<Column>& cols = TreeColumns();
+    if (!read_.Open(t, text, cols, "tree")) return;
     for (const CsvRow& r : t.rows) {
-      const std::string id = Trim(t.Get(r, "stand"));
+      const std::string id = t.Get(r, cols[kStandId]);
       if (!TakeId(t, r, id)) continue;
       Stand& s = StandOf(id);
+      RowFields f{t, r, id, read_};
+      f.ok = ExtraFields(t, r, id);
       TreeLine tl;
       tl.line = r.line;
-      bool ok = ExtraFields(t, r, id);
-      auto bad = [&](const char* key, const std::string& v, const std::string& rule) {
-        read_.Say(t.file, r.line, t.Heading(key), v, rule, id);
-        ok = false;
-      };
-      const std::string spv = t.Get(r, "species");
+      const std::string spv = t.Get(r, cols[kSpecies]);
       std::string why;
-      if (spv.empty()) bad("species", spv, "is empty; every tree needs a species");
-      else if (!(tl.keld = species_.Find(spv, why))) bad("species", spv, why);
-      double v;
-      const std::string dbh = t.Get(r, "dbh");
-      if (!Number(dbh, v)) bad("dbh", dbh, "is not a number");
-      else if (Tenths(v) < kDbhMin10 || Tenths(v) > kDbhMax10)
-        bad("dbh", dbh, "is not a DBH the tree-list file holds: 0.1 to 999.9 inches");
-      else tl.dbh10 = static_cast<int>(Tenths(v));
-      const std::string cr = t.Get(r, "crownratio");
-      if (!cr.empty()) {
-        if (!Number(cr, v)) bad("crownratio", cr, "is not a number");
-        else if (v < 0 || Tenths(v) > kCrownMax10)
-          bad("crownratio", cr, "is not a crown ratio code 0 (not measured) to 9.9");
-        else tl.cr10 = static_cast<int>(Tenths(v));
+      if (spv.empty()) f.Bad(cols[kSpecies], spv, cols[kSpecies].rule);
+      else if (!(tl.keld = species_.Find(spv, why))) f.Bad(cols[kSpecies], spv, why);
+      tl.dbh10 = static_cast<int>(Tenths(f.Number(cols[kDbh]).value_or(0)));
+      tl.cr10 = static_cast<int>(Tenths(f.Number(cols[kCrown]).value_or(0)));
+      tl.stat = static_cast<int>(f.Number(cols[kStatus]).value_or(kLive));
+      tl.clas = static_cast<int>(f.Number(cols[kClass]).value_or(20));
+      tl.count = static_cast<long long>(f.Number(cols[kCount]).value_or(1));
+      if (std::optional<double> tpa = f.Number(cols[kTpa])) {
+        const std::string count = t.Get(r, cols[kCount]);
+        if (!count.empty() && tl.count != 1)
+          f.Bad(cols[kCount], count,
+                "is given with tpa; a line that gives its trees per acre counts one tree");
+        tl.hasTpa = true;
+        tl.tpa = *tpa;
       }
-      long long w;
-      const std::string st = t.Get(r, "status");
-      if (!st.empty()) {
-        if (!Whole(st, 1, 9, w) || w == 4 || w == 5)
-          bad("status", st, "is not a tree status: 1 live, 2 cut, 3 dead or 6 to 9 marked");
-        else tl.stat = static_cast<int>(w);
-      }
-      const std::string cl = t.Get(r, "class");
-      if (!cl.empty()) {
-        if (!Whole(cl, 20, 40, w) || w % 10 != 0)
-          bad("class", cl, "is not a tree class: 20 acceptable, 30 undesirable or 40 cull");
-        else tl.clas = static_cast<int>(w);
-      }
-      const std::string count = t.Get(r, "count");
-      if (!count.empty()) {
-        if (!Whole(count, 1, 99999, w))
-          bad("count", count, "is not a count of trees: a whole number 1 to 99999");
-        else tl.count = w;
-      }
-      const std::string tpa = t.Get(r, "tpa");
-      if (!tpa.empty()) {
-        if (!Number(tpa, v) || v <= 0 || v > kTpaMax)
-          bad("tpa", tpa, "is not trees per acre above 0 and at most 99999.9");
-        else if (!count.empty() && tl.count != 1)
-          bad("count", count, "is given with tpa; a line that gives its trees per acre counts one tree");
-        else {
-          tl.hasTpa = true;
-          tl.tpa = v;
-        }
-      }
-      tl.plot = t.Get(r, "plot");
-      if (ok) s.lines.push_back(tl);
+      tl.plot = t.Get(r, cols[kPlot]);
+      if (f.ok) s.lines.push_back(tl);
       else s.bad = true;
     }
   }
@@ -424,65 +488,44 @@ class Cruise {
   void ReadStands(const std::string& text) {
     Table t;
     t.file = standsName_;
-    if (!read_.Open(t, text, {"stand"}, StandColumns())) return;
+    const std::vector<Column>& cols = StandColumns();
+    if (!read_.Open(t, text, cols, "stand")) return;
     for (const CsvRow& r : t.rows) {
-      const std::string id = Trim(t.Get(r, "stand"));
+      const std::string id = t.Get(r, cols[kStand]);
       if (!TakeId(t, r, id)) continue;
       Stand& s = StandOf(id);
-      bool ok = ExtraFields(t, r, id);
+      RowFields f{t, r, id, read_};
+      f.ok = ExtraFields(t, r, id);
       if (s.row) {
-        read_.Say(t.file, r.line, t.Heading("stand"), id,
-                  "appears twice in " + t.file + " (first on line " + std::to_string(s.row->line) +
-                      ")",
-                  id);
+        f.Bad(cols[kStand], id,
+              "appears twice in " + t.file + " (first on line " + std::to_string(s.row->line) + ")");
         s.bad = true;
         continue;
       }
       StandRow sr;
       sr.line = r.line;
-      auto bad = [&](const std::string& key, const std::string& v, const std::string& rule) {
-        read_.Say(t.file, r.line, t.Heading(key), v, rule, id);
-        ok = false;
+      sr.property = t.Get(r, cols[kProperty]);
+      if (HasControl(sr.property)) f.Bad(cols[kProperty], sr.property, "holds a control character");
+      auto whole = [&](StandColumn c, std::optional<int>& into) {
+        if (std::optional<double> v = f.Number(cols[c])) into = static_cast<int>(*v);
       };
-      sr.property = t.Get(r, "property");
-      if (HasControl(sr.property)) bad("property", sr.property, "holds a control character");
-      auto whole = [&](const char* key, long long lo, long long hi, const std::string& rule,
-                       std::optional<int>& into) {
-        const std::string v = t.Get(r, key);
-        long long w;
-        if (v.empty()) return;
-        if (!Whole(v, lo, hi, w)) bad(key, v, rule);
-        else into = static_cast<int>(w);
+      auto real = [&](int c, std::optional<float>& into) {
+        if (std::optional<double> v = f.Number(cols[c])) into = static_cast<float>(*v);
       };
-      auto real = [&](const std::string& key, double lo, double hi, bool zero, const std::string& rule,
-                      std::optional<float>& into) {
-        const std::string v = t.Get(r, key);
-        double x;
-        if (v.empty()) return;
-        if (!Number(v, x) || !((x >= lo && x <= hi) || (zero && x == 0))) bad(key, v, rule);
-        else into = static_cast<float>(x);
-      };
-      whole("year", 0, 99999, "is not a year: a whole number 0 to 99999", sr.year);
-      whole("age", 0, 9999, "is not a stand age: a whole number 0 to 9999", sr.age);
-      whole("sitegroup", 1, kGroups, "is not a species group: a whole number 1 to 31", sr.siteGroup);
-      whole("plantation", 0, 1, "is not 0 or 1", sr.plantation);
-      whole("plots", 1, 99999, "is not a number of plots: a whole number 1 to 99999", sr.plots);
-      real("siteindex", 10, 250, false, "is not a site index of 10 to 250 feet", sr.siteIndex);
-      for (int g = 1; g <= kGroups; ++g)
-        real("si" + std::to_string(g), 10, 250, true,
-             "is not a site index of 10 to 250 feet, or 0 or empty for none", sr.si[g - 1]);
-      real("baf", 0.01, 1000, false, "is not a basal-area factor above 0 and at most 1000",
-           sr.baf);
-      real("plotacres", 0.0001, 1000, false, "is not a plot area above 0 and at most 1000 acres",
-           sr.plotAcres);
+      whole(kYear, sr.year);
+      whole(kAge, sr.age);
+      whole(kSiteGroup, sr.siteGroup);
+      whole(kPlantation, sr.plantation);
+      whole(kPlots, sr.plots);
+      real(kSiteIndex, sr.siteIndex);
+      for (int g = 1; g <= kGroups; ++g) real(kSi1 + g - 1, sr.si[g - 1]);
+      real(kBaf, sr.baf);
+      real(kPlotAcres, sr.plotAcres);
       if (sr.baf && sr.plotAcres)
-        bad("plotacres", t.Get(r, "plotacres"),
-            "is given with baf; a stand is cruised with prism or with fixed plots");
-      if (ok) s.row = sr;
-      else {
-        s.bad = true;
-        s.row = sr;  // so that a second row is still told apart
-      }
+        f.Bad(cols[kPlotAcres], t.Get(r, cols[kPlotAcres]),
+              "is given with baf; a stand is cruised with prism or with fixed plots");
+      if (!f.ok) s.bad = true;
+      s.row = sr;  // kept when bad too, so that a second row is still told apart
     }
   }
 

@@ -20,8 +20,18 @@ bool KnownKeld(const Program& p, TreeRecord& r) {
   r.GRP = p.sp.grp[slot - 1];
   return true;
 }
-bool DbhOk(const Program&, TreeRecord& r) { return r.DBH >= 1.0f; }
-bool CrownOk(const Program&, TreeRecord& r) { return r.CR >= 0.0f && r.CR <= 9.9f; }
+// The tree list file holds a DBH of at most 999.9: a larger one could not be
+// saved, and a huge one would overflow the growth cycle's sums.
+constexpr float kMaxDbh = 999.9f;  // inches
+bool DbhOk(const Program&, TreeRecord& r) { return r.DBH >= 1.0f && r.DBH <= kMaxDbh; }
+// A crown ratio that the tree list file would hold as 0.0 is read back as
+// not measured: it is not measured here either, so the record and its saved
+// copy agree.
+bool CrownOk(const Program&, TreeRecord& r) {
+  if (!(r.CR >= 0.0f && r.CR <= 9.9f)) return false;
+  if (r.CR < 0.05f) r.CR = 0.0f;
+  return true;
+}
 bool TpaOk(const Program&, TreeRecord& r) { return r.TPA >= 0.1f && r.TPA <= 4000.0f; }
 bool StatusOk(const Program&, TreeRecord& r) {
   return r.STAT == kLive || r.STAT == kCut || r.STAT == kDead ||
@@ -39,13 +49,15 @@ struct Item {
   const char* prompt;
   const char* refusal;
   const char* label;  // on the item screen
+  const char* refusalAbove = nullptr;  // when a value above the top has its own
+  float top = 0;
 };
 
 const std::array<Item, 6> kItems = {{
     {&TreeRecord::KELD, nullptr, KnownKeld, "(A) Enter KELD code :  ",
      "VANDO DOES NOT RECOGNIZE THIS AS A KELD SPECIES CODE.", "KELD species code."},
     {nullptr, &TreeRecord::DBH, DbhOk, "(B) Enter tree diameter at 4.5 feet (>= 1\") :  ",
-     "VANDO ALLOWS DBH >= 1.0", "Tree diameter."},
+     "VANDO ALLOWS DBH >= 1.0", "Tree diameter.", "VANDO ALLOWS DBH <= 999.9", kMaxDbh},
     {nullptr, &TreeRecord::CR, CrownOk, "(C) Enter crown ratio (0.0 - 9.9, 0.0=not measured) :  ",
      "VANDO ALLOWS CROWN RATIO BETWEEN 0.0 AND 9.9.", "Crown ratio."},
     {nullptr, &TreeRecord::TPA, TpaOk, "(D) Enter trees per acre (0.1 - 4000) :  ",
@@ -67,7 +79,8 @@ void AskItem(Program& p, const Item& item) {
     if (item.whole) ReadInt(con, r.*item.whole);
     else ReadReal(con, r.*item.real);
     if (item.ok(p, r)) return;
-    con.Say(std::string("0") + item.refusal);
+    const bool above = item.refusalAbove && item.real && r.*item.real > item.top;
+    con.Say(std::string("0") + (above ? item.refusalAbove : item.refusal));
   }
 }
 

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/test_folder.h"
+#include "growth/growth.h"
 #include "reports/report_test_rig.h"
+#include "stand/species_file.h"
+#include "stand/tree_text.h"
 
 namespace vando {
 namespace {
@@ -131,6 +135,10 @@ TEST(AddIngrowth, RefusedItemsAreAskedAgainWithTheirMessage) {
       {0, "", "VANDO DOES NOT RECOGNIZE THIS AS A KELD SPECIES CODE."},
       {1, "0.9", "VANDO ALLOWS DBH >= 1.0"},
       {1, "", "VANDO ALLOWS DBH >= 1.0"},
+      // The tree list file holds 999.9 at most.
+      {1, "999.96", "VANDO ALLOWS DBH <= 999.9"},
+      {1, "2000", "VANDO ALLOWS DBH <= 999.9"},
+      {1, "1e30", "VANDO ALLOWS DBH <= 999.9"},
       {2, "9.91", "VANDO ALLOWS CROWN RATIO BETWEEN 0.0 AND 9.9."},
       {2, "-0.1", "VANDO ALLOWS CROWN RATIO BETWEEN 0.0 AND 9.9."},
       {3, "0.09", "VANDO ALLOWS TREES/ACRE BETWEEN 0.1 AND 4000."},
@@ -165,7 +173,8 @@ TEST(AddIngrowth, BoundsAreAcceptedAtOnce) {
     float value;
   };
   const Case cases[] = {
-      {0, "316", 316}, {1, "1.0", 1.0f},  {2, "9.9", 9.9f},   {3, "0.1", 0.1f},
+      {0, "316", 316}, {1, "1.0", 1.0f},  {1, "999.9", 999.9f}, {2, "9.9", 9.9f},
+      {2, "0.05", 0.05f}, {3, "0.1", 0.1f},
       {3, "4000", 4000}, {4, "2", kCut},  {4, "3", kDead},    {4, "6", 6},
       {4, "7", 7},       {4, "8", 8},     {4, "9", 9},        {5, "30", 30},
       {5, "40", 40},
@@ -316,6 +325,122 @@ TEST(AddIngrowth, ReportAfterIngrowth) {
   AddIngrowth(r.p);
   EXPECT_EQ(r.Count("\n\n\nDo you want to see a report? (Y/N) Y\n"), 1);
   EXPECT_EQ(r.Count("YEAR= 2000.  AFTER INGROWTH           ."), 1);
+}
+
+// A crown ratio below 0.05 is written to the tree list file as 0.0, which
+// reads back as not measured: typed, it is not measured either, so the
+// record and its saved copy carry the same crown.
+TEST(AddIngrowth, CrownRatioWrittenAsZeroIsNotMeasured) {
+  for (const char* typed : {"0.04", "0.049"}) {
+    SCOPED_TRACE(typed);
+    IngrowthRig r(Concat({OneTree(2, {typed}), kNoEndQuestions}));
+    AddIngrowth(r.p);
+    const TreeRecord& t = r.p.trees.at(1);
+    const double batot = 25.0 * 10 * 0.005454;
+    EXPECT_NEAR(t.CR, Group2Crown(batot, 5.0), 1e-4);  // the model's
+    EXPECT_FLOAT_EQ(t.CRC, 0);
+    testing::Rig back;
+    back.p.sp = r.p.sp;
+    ASSERT_TRUE(ReadTreeListText(back.p, TreeListText(r.p)));
+    EXPECT_NEAR(back.p.trees.at(1).CR, t.CR, 0.05);
+    EXPECT_NEAR(back.p.trees.at(1).CRC, t.CRC, 0.05);
+  }
+}
+
+bool Finite(const TallyFigures& f) {
+  for (float v : {f.liveTPA, f.liveBA, f.liveDBH, f.liveCAI, f.cutTPA, f.cutBA, f.mortTPA, f.mortBA})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+bool Finite(const TallyVolumes& v) {
+  for (float x : {v.sawCuft, v.sawBdft, v.pulpCuft, v.resTons, v.resCuft})
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+// Why the first figure of the stand that is not finite is so; empty when all are.
+std::string NotFinite(const Program& p) {
+  for (int i = 1; i <= p.trees.NUMTRS; ++i) {
+    const TreeRecord& r = p.trees.at(i);
+    for (float v : {r.DBH, r.TPA, r.BA, r.CR, r.CRC, r.CAI})
+      if (!std::isfinite(v)) return "record " + std::to_string(i);
+  }
+  const StandState& st = p.st;
+  for (float v : {st.BATOT, st.DBAR, st.totalTPA, st.RUNABA})
+    if (!std::isfinite(v)) return "the stand totals";
+  for (int g = 0; g < kGroups; ++g)
+    for (int k = 0; k < kMaxClasses; ++k)
+      if (!std::isfinite(st.mortTPA[g][k]) || !std::isfinite(st.mortBA[g][k]) ||
+          !Finite(p.tally.cell[g][k]))
+        return "group " + std::to_string(g + 1) + " class " + std::to_string(k + 1);
+  for (int g = 0; g < kGroups; ++g)
+    if (!Finite(p.tally.group[g]) || !Finite(p.tally.groupVol[g]))
+      return "group " + std::to_string(g + 1);
+  if (!Finite(p.tally.stand) || !Finite(p.tally.standVol) || !std::isfinite(p.tally.MAI))
+    return "the stand tally";
+  return "";
+}
+
+// The largest values a tree list file and ingrowth accept, in every species
+// of the shipped table: 199 records read from a file and the 200th added
+// as ingrowth, the stand of the given growth cycles.
+void LargestStand(Program& p, std::ofstream& printer) {
+  LoadSpeciesTable(p, ".", printer);
+  std::string list = "LARGEST         TREES       2000    9999       1       0     199\n";
+  for (int g = 1; g <= kGroups; ++g) list += g == 17 ? "\n 250" : " 250";
+  list += "\n";
+  char line[64];
+  for (int i = 1; i <= 199; ++i) {
+    const int keld = p.sp.keld[(i - 1) % p.sp.NSPEC];
+    // The largest DBH, the least (0.0 reads as 0.000001) and 1 inch; crown
+    // ratios 10.0 and not measured; live and marked.
+    const double dbh = i % 7 == 0 ? 0.0 : i % 2 ? 999.9 : 1.0;
+    std::snprintf(line, sizeof line, "%4d%4d%4d%6.1f%6.1f%8.1f%4d%4d\n", i, 0, keld, dbh,
+                  i % 3 ? 10.0 : 0.0, 99999.9, i % 5 ? 1 : 6, 20);
+    list += line;
+  }
+  ASSERT_TRUE(ReadTreeListText(p, list));
+  AddIngrowth(p);
+  ASSERT_EQ(p.trees.NUMTRS, 200);
+  EXPECT_FLOAT_EQ(p.trees.at(200).DBH, 999.9f);
+  p.opt.I = 2;
+  p.st.NCLASS = 5;
+  p.st.classLimit = {3, 5, 11, 17, kOpenClass};
+}
+
+// Grown cycle after cycle, reported with both board-foot rules, every
+// figure stays a number. (A DBH of 1e30 once turned them into NaN.)
+TEST(AddIngrowth, LargestAcceptedValuesGrowToFiniteFigures) {
+  TestFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(VANDO_SOURCE_DIR) / "data/ROVOZED.DAT",
+                             "ROVOZED.DAT");
+  const std::string keys = "105\n999.9\n9.9\n4000\n1\n20\nZ\nN\nN\nN\n" + std::string(4000, '\n');
+  struct Run { int A, B, cycles; } runs[] = {
+      {10, 10, 12},                // ten-year cycles, while the stand stands and after
+      {1, kMaxCycleYears, 1},      // the longest cycle in its most intervals
+      {10, kMaxCycleYears, 2},     // and in its longest intervals
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE("A=" + std::to_string(run.A) + " B=" + std::to_string(run.B));
+    testing::Rig r(keys);
+    Program& p = r.p;
+    std::ofstream printer;
+    LargestStand(p, printer);
+    p.opt.A = run.A;
+    p.opt.B = run.B;
+    int standingCycles = 0;
+    for (int c = 1; c <= run.cycles; ++c) {
+      p.st.cycle = c;
+      p.opt.H = 1 + c % 2;
+      GrowCycle(p);
+      StandReport(p, "AFTER PROJECTION CYCLE   ");
+      ASSERT_EQ(NotFinite(p), "") << "after cycle " << c;
+      standingCycles += p.st.BATOT > 1e5f;  // still a stand of huge figures
+    }
+    if (run.B == 10) {
+      EXPECT_GE(standingCycles, 5);
+    }
+  }
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
     throw DatabaseError("cannot open the database \"" + path + "\": " + why);
   }
   sqlite3_busy_timeout(db_, 10000);
+  Exec("PRAGMA page_size=16384");
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
   Exec("PRAGMA cache_size=-65536");
@@ -292,43 +293,49 @@ void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
   sqlite3_clear_bindings(ins.one);
 }
 
-void ResultsDatabase::Commit(std::int64_t runId, const StandRows& s) {
+void ResultsDatabase::Commit(std::int64_t runId, const StandRows& s) { Commit(runId, {&s}); }
+
+void ResultsDatabase::Commit(std::int64_t runId, const std::vector<const StandRows*>& stands) {
   Exec("BEGIN IMMEDIATE");
   try {
-    for (const StandRows::Table& t : s.tables) InsertRows(runId, s.key, t);
-    {
-      Statement ins{Prepare("INSERT INTO management_log VALUES (?, ?, ?, ?, ?)")};
-      for (const StandRows::LogEntry& e : s.log) {
-        sqlite3_reset(ins.s);
-        sqlite3_bind_int64(ins.s, 1, runId);
-        sqlite3_bind_text(ins.s, 2, s.key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins.s, 3, e.year);
-        sqlite3_bind_int(ins.s, 4, e.entry);
-        sqlite3_bind_text(ins.s, 5, e.description.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(ins.s) != SQLITE_DONE)
-          throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
-      }
-    }
-    Statement st{Prepare("INSERT INTO stands VALUES (?, ?, ?, ?, ?, ?, ?, ?)")};
-    sqlite3_bind_int64(st.s, 1, runId);
-    const std::string outcome = s.ok ? "ok" : "failed";
-    const std::string* texts[] = {&s.key, &s.sourceFile, &s.property, &s.stand, &outcome, &s.message};
-    for (int i = 0; i < 6; ++i) sqlite3_bind_text(st.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(st.s, 8, s.seconds);
-    if (sqlite3_step(st.s) != SQLITE_DONE)
-      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
-    Statement up{Prepare(
-        "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
-        "outcome = 'ok'), stands_failed = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
-        "outcome = 'failed') WHERE run_id = ?1")};
-    sqlite3_bind_int64(up.s, 1, runId);
-    if (sqlite3_step(up.s) != SQLITE_DONE)
-      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+    for (const StandRows* s : stands) InsertStand(runId, *s);
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   Exec("COMMIT");
+}
+
+void ResultsDatabase::InsertStand(std::int64_t runId, const StandRows& s) {
+  for (const StandRows::Table& t : s.tables) InsertRows(runId, s.key, t);
+  {
+    Statement ins{Prepare("INSERT INTO management_log VALUES (?, ?, ?, ?, ?)")};
+    for (const StandRows::LogEntry& e : s.log) {
+      sqlite3_reset(ins.s);
+      sqlite3_bind_int64(ins.s, 1, runId);
+      sqlite3_bind_text(ins.s, 2, s.key.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(ins.s, 3, e.year);
+      sqlite3_bind_int(ins.s, 4, e.entry);
+      sqlite3_bind_text(ins.s, 5, e.description.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(ins.s) != SQLITE_DONE)
+        throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+    }
+  }
+  Statement st{Prepare("INSERT INTO stands VALUES (?, ?, ?, ?, ?, ?, ?, ?)")};
+  sqlite3_bind_int64(st.s, 1, runId);
+  const std::string outcome = s.ok ? "ok" : "failed";
+  const std::string* texts[] = {&s.key, &s.sourceFile, &s.property, &s.stand, &outcome, &s.message};
+  for (int i = 0; i < 6; ++i) sqlite3_bind_text(st.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_double(st.s, 8, s.seconds);
+  if (sqlite3_step(st.s) != SQLITE_DONE)
+    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  Statement up{Prepare(
+      "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
+      "outcome = 'ok'), stands_failed = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
+      "outcome = 'failed') WHERE run_id = ?1")};
+  sqlite3_bind_int64(up.s, 1, runId);
+  if (sqlite3_step(up.s) != SQLITE_DONE)
+    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
 }
 
 int ResultsDatabase::FailedStands(std::int64_t runId) {

@@ -108,6 +108,8 @@ class ResultsDatabase {
   std::set<std::string> DoneStands(std::int64_t runId);
   // All of one stand's rows and its stands row in one transaction.
   void Commit(std::int64_t runId, const StandRows& s);
+  // The same for several whole stands in one transaction, in this order.
+  void Commit(std::int64_t runId, const std::vector<const StandRows*>& stands);
   void FinishRun(std::int64_t runId);
   // Stands of the run recorded as failed.
   int FailedStands(std::int64_t runId);
@@ -116,6 +118,7 @@ class ResultsDatabase {
   void Exec(const std::string& sql);
   sqlite3_stmt* Prepare(const std::string& sql);
   void CreateSchema();
+  void InsertStand(std::int64_t runId, const StandRows& s);
   void InsertRows(std::int64_t runId, const std::string& key, const StandRows::Table& t);
   sqlite3* db_ = nullptr;
   std::string path_;

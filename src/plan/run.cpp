@@ -41,6 +41,8 @@ void AppendCsvCopy(const std::filesystem::path& folder, const StandRows& s) {
   }
 }
 
+constexpr std::size_t kGroupRows = 20000;  // rows of the stands committed at once
+
 // Workers project stands in any order; the writer takes their rows in the
 // order of the list, so the database reads the same for any number of jobs.
 class StandQueue {
@@ -73,6 +75,10 @@ class StandQueue {
     written_ = i + 1;
     room_.notify_all();
     return r;
+  }
+  bool Ready(std::size_t i) {
+    std::lock_guard lock(m_);
+    return results_[i].has_value();
   }
   void Written(StandRows r) {
     std::lock_guard lock(m_);
@@ -179,18 +185,31 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     const int doneCount = static_cast<int>(selected.size() - todo.size());
     int failedCount = db.FailedStands(runId);
     std::exception_ptr writeError;
-    for (std::size_t i = 0; i < todo.size(); ++i) {
-      StandRows r = queue.Wait(i);
-      if (writeError) continue;
-      try {
-        db.Commit(runId, r);
-        if (!plan.csv.empty()) AppendCsvCopy(plan.csv, r);
-      } catch (...) {
-        writeError = std::current_exception();
+    // Stands already projected are committed together, each whole: fewer
+    // commits, the same rows in the same order.
+    for (std::size_t i = 0; i < todo.size();) {
+      std::vector<StandRows> group;
+      std::size_t rows = 0;
+      do {
+        group.push_back(queue.Wait(i++));
+        for (const StandRows::Table& t : group.back().tables) rows += t.rows.size();
+      } while (i < todo.size() && rows < kGroupRows && queue.Ready(i));
+      if (!writeError) {
+        try {
+          std::vector<const StandRows*> commit;
+          for (const StandRows& r : group) commit.push_back(&r);
+          db.Commit(runId, commit);
+          if (!plan.csv.empty())
+            for (const StandRows& r : group) AppendCsvCopy(plan.csv, r);
+        } catch (...) {
+          writeError = std::current_exception();
+        }
       }
-      if (!r.ok) ++failedCount;
-      line.Update(doneCount + static_cast<int>(i) + 1, failedCount);
-      queue.Written(std::move(r));
+      for (StandRows& r : group) {
+        if (!r.ok) ++failedCount;
+        queue.Written(std::move(r));
+      }
+      line.Update(doneCount + static_cast<int>(i), failedCount);
     }
     for (std::thread& t : workers) t.join();
     line.Finish();

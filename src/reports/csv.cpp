@@ -34,10 +34,12 @@ CsvRow Joined(CsvRow a, const CsvRow& b) {
   return a;
 }
 
+// Wide enough for every limit below 10000.0: the screen's four columns show
+// asterisks from 100.0 up, a field of the file never does.
 std::string ClassLabel(const StandState& st, int k) {
   const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
-  if (k == st.NCLASS) return Trimmed(F(lower, 4, 1)) + "+";
-  return Trimmed(F(lower, 4, 1)) + "-" + Trimmed(F(st.classLimit.at(k - 1) - 0.1f, 4, 1));
+  if (k == st.NCLASS) return Trimmed(F(lower, 8, 1)) + "+";
+  return Trimmed(F(lower, 8, 1)) + "-" + Trimmed(F(st.classLimit.at(k - 1) - 0.1f, 8, 1));
 }
 
 CsvRow Figures(const TallyFigures& f) {

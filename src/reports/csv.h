@@ -1,7 +1,7 @@
 // Spreadsheet copies of the reports (--csv): one RFC 4180 file per kind of
 // report in the working folder, appended to like the printer, with one
-// header row when the file is new. Rows carry the figures at full
-// precision, keyed by property, stand, year, cycle and report title.
+// header row when the file is new. Rows carry the figures to six
+// significant digits, keyed by property, stand, year, cycle and report title.
 #pragma once
 
 #include <string>

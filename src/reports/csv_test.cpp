@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "econ/econ_test_rig.h"
 #include "reports/report_test_rig.h"
@@ -116,9 +117,10 @@ TEST(Csv, ConditionsRowsCarryEveryCellAndTotal) {
   EXPECT_NEAR(Num(pine, "cai_in_per_year"), 3.5f / 15, 1e-6);
   const auto& oak3 = rows.at("2/3");
   EXPECT_EQ(oak3.at("group_name"), "WHITE OAK");
-  EXPECT_FLOAT_EQ(Num(oak3, "live_ba_sqft"), 1.570752f);
+  // 144 x 2 x 0.005454 = 1.570752 and 196 x 0.005454 = 1.068984, each to six digits.
+  EXPECT_EQ(oak3.at("live_ba_sqft"), "1.57075");
   EXPECT_FLOAT_EQ(Num(oak3, "cut_tpa"), 1);
-  EXPECT_FLOAT_EQ(Num(oak3, "cut_ba_sqft"), 1.068984f);
+  EXPECT_EQ(oak3.at("cut_ba_sqft"), "1.06898");
   EXPECT_FLOAT_EQ(Num(rows.at("ALL/2"), "live_tpa"), 5);
   EXPECT_EQ(rows.at("ALL/2").at("group_name"), "ALL SPECIES");
   const auto& stand = rows.at("ALL/ALL");
@@ -128,6 +130,40 @@ TEST(Csv, ConditionsRowsCarryEveryCellAndTotal) {
   EXPECT_NEAR(Num(stand, "mean_dbh_in"), 104.0f / 17, 1e-5);
   EXPECT_NEAR(Num(stand, "qmd_in"), std::sqrt(768.0f / 17), 1e-5);
   EXPECT_FALSE(rows.count("3/1"));  // red maple has no trees
+}
+
+// Class limits of 100 and more, which the screen's four columns show as
+// asterisks, and float noise: the file holds each label and figure as the
+// number it is. (Labels were once "0.0-****" and "****+", and a mean DBH of
+// 4.9 was "4.8999996".)
+TEST(Csv, LargeClassLimitsAndFloatNoiseAreWrittenAsNumbers) {
+  ScratchFolder scratch;
+  testing::Rig rig;
+  rig.p.csv = true;
+  rig.Classes({200, 1500.5f, kOpenClass});
+  rig.Add(1, 110, 4.9f, 66, kLive, 20);
+  rig.Add(2, 110, 250, 1, kLive, 20);
+  rig.Add(3, 110, 2000, 0.5f, kLive, 20);
+  StandReport(rig.p, "INITIAL CONDITIONS       ");
+  auto rows = ReadRows("CONDITIONS.CSV");
+  EXPECT_EQ(rows.at("1/1").at("class_dbh"), "0.0-199.9");
+  EXPECT_EQ(rows.at("1/2").at("class_dbh"), "200.0-1500.4");
+  EXPECT_EQ(rows.at("1/3").at("class_dbh"), "1500.5+");
+  EXPECT_EQ(rows.at("ALL/3").at("class_dbh"), "1500.5+");
+  EXPECT_EQ(rows.at("1/1").at("live_tpa"), "66");
+  EXPECT_EQ(rows.at("1/1").at("mean_dbh_in"), "4.9");
+  // 4.9^2 x 66 x 0.005454 = 8.6427356 sq ft; 250^2 x 0.005454 = 340.875.
+  EXPECT_EQ(rows.at("1/1").at("live_ba_sqft"), "8.64274");
+  EXPECT_EQ(rows.at("1/2").at("live_ba_sqft"), "340.875");
+  // 2000^2 x 0.5 x 0.005454 = 10908.
+  EXPECT_EQ(rows.at("1/3").at("live_ba_sqft"), "10908");
+  const std::set<std::string> words = {"property", "stand", "report", "group", "group_name", "class"};
+  for (const auto& [key, row] : rows)
+    for (const auto& [name, value] : row)
+      if (!words.count(name) && value != "ALL") {
+        EXPECT_EQ(value.find_first_not_of("0123456789.-+"), std::string::npos)
+            << key << " " << name << " " << value;
+      }
 }
 
 // A sink set on the program takes the rows, and no file is written.
@@ -184,7 +220,7 @@ TEST(Csv, SummaryRowsFollowTheCyclesAndTheirHarvests) {
   EXPECT_FLOAT_EQ(Num(cut, "live_tpa"), 100);
   EXPECT_FLOAT_EQ(Num(cut, "ba_sqft"), 40);
   EXPECT_NEAR(Num(cut, "qmd_in"), std::sqrt(40 / (100 * 0.005454f)), 1e-5);
-  EXPECT_FLOAT_EQ(Num(cut, "pulp_cords"), 200 / 79.0f);
+  EXPECT_EQ(cut.at("pulp_cords"), "2.53165");  // 200 / 79 = 2.5316456, to six digits
   EXPECT_FLOAT_EQ(Num(cut, "residue_cuft"), 50);  // value 10 of the row
   EXPECT_FLOAT_EQ(Num(cut, "residue_tons"), 4);   // value 9
   EXPECT_FLOAT_EQ(Num(rows.at("1/AFTER"), "mean_dbh_in"), 7.5f);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include "stand/file_names.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace {
@@ -106,9 +108,17 @@ void ReadSpeciesLines(Program& p, SectionReader& r) {
 }  // namespace
 
 bool NextSpeciesLine(Program& p, std::string& line) {
-  if (!std::getline(p.speciesFile, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const LineRead got = ReadBoundedLine(p.speciesFile, line);
+  if (got == LineRead::End) return false;
   ++p.speciesLine;
+  if (got == LineRead::TooLong) {
+    p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " +
+              std::to_string(p.speciesLine) + ":");
+    p.con.Say(" THE LINE IS LONGER THAN " + std::to_string(kMaxLineLength) +
+              " CHARACTERS.  PROGRAM ENDS.");
+    FatalStop(p.con);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
@@ -119,6 +129,12 @@ void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
 
 void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::ofstream* printer) {
   const std::filesystem::path dir = file.parent_path();
+  // A named pipe would block the start, a device feed it without end.
+  if (std::string_view kind = NotAPlainFile(file); !kind.empty()) {
+    p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\": IT IS " + std::string(kind) +
+              ", NOT A FILE.  PROGRAM ENDS.");
+    FatalStop(p.con);
+  }
   p.speciesFile.open(file);
   if (!p.speciesFile) {
     int err = errno;

@@ -313,6 +313,13 @@ TEST(TreeListFile, FatalErrors) {
       // The second site-index line missing: record 1 would give group 17 a site index of 1.
       {Swap(kTreeList, "   0   0   0   0  70   0   0   0   0   0   0   0   0   0   0\n", ""),
        "AT LINE 3:\nsite index 17 is \"1\", not 10 to 250 or 0 for none."},
+      // The site-index group (21) lends its index to every group without
+      // one: -150 was once lent and saved as "-150-150", which no run reads.
+      {Swap(kTreeList, "   0  70   0", "   0 -150   0"),
+       "AT LINE 3:\nsite index 21 (the site-index group's) is \"-150\", not 10 to 250.  "
+       "PROGRAM ENDS."},
+      {Swap(kTreeList, "   0  70   0", "   0   0   0"),
+       "AT LINE 3:\nsite index 21 (the site-index group's) is \"0\", not 10 to 250."},
   };
   Files f;
   f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
@@ -363,6 +370,28 @@ TEST(TreeListFile, ValuesAtTheirBoundsAreWrittenAndReadBack) {
   EXPECT_EQ(twice.str(), out.str());
 }
 
+// A second stand read in the same year as the first starts with an empty
+// management log, this year's entries and their year too: J (uncut this
+// year's trees) on it then takes back no entry of the first stand.
+TEST(TreeListFile, ReadingAListEmptiesTheManagementLog) {
+  Files f;
+  f.Write("ROVOZED.DAT", SpeciesFile(Species(2), true));
+  Session r;
+  LoadSpeciesTable(r.p, f.dir, r.printer);
+  ManagementLog& log = r.p.st.log;
+  log.count = 2;
+  log.line[0] = "first stand, 2020";
+  log.line[1] = "first stand, 2020, again";
+  log.thisYear = 2;
+  log.thisYearOf = 2020;
+  std::istringstream in(kTreeList);  // a stand of 2020
+  ReadTreeListStream(r.p, in, false);
+  EXPECT_EQ(log.count, 0);
+  EXPECT_EQ(log.thisYear, 0);
+  EXPECT_EQ(log.thisYearOf, 0);
+  EXPECT_EQ(log.line[0], "");
+}
+
 // What the save refuses: a list the reader would refuse, or one with no records.
 TEST(TreeListFile, UnwritableListsAreNamed) {
   struct Case { const char* why; void (*spoil)(Program&); } cases[] = {
@@ -371,6 +400,11 @@ TEST(TreeListFile, UnwritableListsAreNamed) {
       {"AGE -1 IS OUTSIDE 0 TO 9999", [](Program& p) { p.st.age = -1; }},
       {"SITE INDEX OF GROUP 3 IS 1000, NOT 10 TO 250 OR 0 FOR NONE",
        [](Program& p) { p.st.SITE[2] = 1000.0f; }},
+      // Four columns with no blank before the next field.
+      {"SITE INDEX OF GROUP 3 IS -150, NOT 10 TO 250 OR 0 FOR NONE",
+       [](Program& p) { p.st.SITE[2] = -150.0f; }},
+      {"SITE INDEX OF GROUP 4 IS 5, NOT 10 TO 250 OR 0 FOR NONE",
+       [](Program& p) { p.st.SITE[3] = 5.0f; }},
       {"RECORD 2: DBH 999.96 IS ABOVE 999.9", [](Program& p) { p.trees.at(2).DBH = 999.96f; }},
       {"RECORD 2: DBH nan IS ABOVE 999.9", [](Program& p) { p.trees.at(2).DBH = std::nanf(""); }},
       {"RECORD 3: CROWN RATIO 1e+30 IS ABOVE 10.0", [](Program& p) { p.trees.at(3).CR = 1e30f; }},

@@ -14,6 +14,7 @@
 #include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -128,9 +129,12 @@ struct TreeFileReader {
   int lineNo = 0;
 
   bool Next(std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const LineRead got = ReadBoundedLine(in, line);
+    if (got == LineRead::End) return false;
     ++lineNo;
+    if (got == LineRead::TooLong)
+      Fail("the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
   }
 
@@ -144,8 +148,10 @@ struct TreeFileReader {
     Fatal(why + ".  PROGRAM ENDS.");
   }
 
-  // The 31 site indices in free form.
-  void SiteIndices(std::array<float, kGroups>& site) {
+  // The 31 site indices in free form. Group `own` (the stand's site-index
+  // group, when 1 to 31) lends its index to every group without one, so it
+  // must have one.
+  void SiteIndices(std::array<float, kGroups>& site, int own) {
     int got = 0;
     std::string line;
     while (got < kGroups) {
@@ -160,6 +166,9 @@ struct TreeFileReader {
         // A missing line would otherwise turn record fields into site indices.
         if (!SiteWithin(site[got]))
           Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", " + kSiteRule);
+        if (got + 1 == own && site[got] < kNoSite)
+          Fail("site index " + std::to_string(own) + " (the site-index group's) is \"" + w +
+               "\", not 10 to 250");
         ++got;
       }
     }
@@ -276,7 +285,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
     status = bad ? bad->status : 0;
   }
   std::array<float, kGroups> site{};
-  if (status != kEndOfFile) r.SiteIndices(site);
+  if (status != kEndOfFile) r.SiteIndices(site, h.siteGroup);
   if (bad) TellBadField(p, r.name, 1, header, *bad);
   if (status != 0)
     r.Fatal("ERROR READING TREE LIST HEADER.  IOSTAT=" + I(status, 5) + ".  PROGRAM ENDS.");
@@ -425,8 +434,11 @@ std::string UnwritableTreeList(const Program& p) {
   if (!IntFits(p.st.age, 8, kAgeBounds))
     return "AGE " + Shown(p.st.age) + " IS " + kAgeBounds.text;
   for (int g = 1; g <= kGroups; ++g) {
+    // Written as a whole number in 4 columns and read in free form: only 0
+    // and 10 to 250 keep a blank before them.
     int back;
-    if (!ParseIntField(Ir(p.st.SITE[g - 1], 4), back) || !SiteWithin(static_cast<float>(back)))
+    if (!ParseIntField(Ir(p.st.SITE[g - 1], 4), back) ||
+        !(back == 0 || (back >= kSiteLow && back <= kSiteHigh)))
       return "SITE INDEX OF GROUP " + std::to_string(g) + " IS " + Shown(p.st.SITE[g - 1]) +
              ", NOT 10 TO 250 OR 0 FOR NONE";
   }

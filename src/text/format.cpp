@@ -140,9 +140,33 @@ std::string I(long long v, int w) {
 }
 
 std::string Shortest(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  if (!std::isfinite(v)) return "";
+  if (v == 0) return "0";  // -0 too
+  // d.ddddde+XX: the six digits, rounded from the float's exact value.
+  char sci[32];
+  const auto r = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific,
+                               kCsvDigits - 1);
+  const std::string_view t(sci, static_cast<std::size_t>(r.ptr - sci));
+  const bool minus = t[0] == '-';
+  const std::size_t e = t.find('e');
+  std::string digits;
+  for (char c : t.substr(minus, e - minus))
+    if (c != '.') digits += c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exp10 = 0;
+  std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exp10);
+  // The digits around the decimal point, padded with zeros on either side.
+  std::string out = minus ? "-" : "";
+  const int n = static_cast<int>(digits.size());
+  if (exp10 < 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-exp10 - 1), '0') + digits;
+  } else if (exp10 + 1 >= n) {
+    out += digits + std::string(static_cast<std::size_t>(exp10 + 1 - n), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(exp10 + 1)) + "." +
+           digits.substr(static_cast<std::size_t>(exp10 + 1));
+  }
+  return out;
 }
 
 long long RoundHalfAway(float v) {

@@ -25,7 +25,11 @@ std::string Rule(char c, int n = 78);
 std::string Framed(std::string_view text);
 // {F10.1} moved to the left, padded to 10 characters.
 std::string NumberToText(float v);
-// The fewest digits that read back as exactly v (spreadsheet output).
+// Spreadsheet figures: v to kCsvDigits significant digits (what a float
+// holds, without the noise of its binary form: 65.999985 is 66) in the
+// shortest plain decimal, never an exponent or "-0"; empty when v is not a
+// number or infinite, a figure no report can give.
+inline constexpr int kCsvDigits = 6;
 std::string Shortest(float v);
 // The text with trailing blanks removed.
 std::string_view TrimRight(std::string_view s);

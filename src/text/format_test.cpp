@@ -1,9 +1,10 @@
 #include "text/format.h"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace vando {
@@ -109,13 +110,40 @@ TEST(Format, ColumnsPadPastTheLineEnd) {
   EXPECT_EQ(Columns("ABC", 9, 2), "  ");
 }
 
-TEST(Format, ShortestReadsBackExactly) {
-  EXPECT_EQ(Shortest(0.0f), "0");
-  EXPECT_EQ(Shortest(2.5f), "2.5");
-  EXPECT_EQ(Shortest(-110.25f), "-110.25");
-  EXPECT_EQ(Shortest(0.1f), "0.1");
-  for (float v : {1.0f / 3.0f, 123456.7f, 7.83e-5f, 3.4e38f}) {
-    EXPECT_EQ(std::strtof(Shortest(v).c_str(), nullptr), v) << Shortest(v);
+// Six significant digits, rounded, in the shortest plain decimal.
+TEST(Format, ShortestCsvFigures) {
+  struct Case { float v; const char* text; } cases[] = {
+      {0.0f, "0"},
+      {-0.0f, "0"},                 // never "-0"
+      {2.5f, "2.5"},
+      {-110.25f, "-110.25"},
+      {0.1f, "0.1"},
+      {66.0f - 1.5e-5f, "66"},      // 65.999985: the float's noise is not a digit
+      {4.8999996f, "4.9"},
+      {0.87264f, "0.87264"},
+      {1.068984f, "1.06898"},       // seven digits held to six
+      {1.0f / 3.0f, "0.333333"},
+      {-2.0f / 3.0f, "-0.666667"},
+      {123456.7f, "123457"},
+      {999999.5f, "1000000"},       // rounding carries into a seventh place
+      {1234567.0f, "1234570"},      // large: whole, zeros after the six digits
+      {3.4e38f, "340000000000000000000000000000000000000"},
+      {7.83e-5f, "0.0000783"},      // tiny: zeros before the digits
+      {-1.5e-7f, "-0.00000015"},
+      {1e-30f, "0.000000000000000000000000000001"},
+      {100.0f, "100"},
+      {10.5f, "10.5"},
+      {2000.0f, "2000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shortest(c.v), c.text) << c.v;
+  // Nothing a report could give: an empty field, as for a figure the screen cannot show.
+  EXPECT_EQ(Shortest(std::numeric_limits<float>::infinity()), "");
+  EXPECT_EQ(Shortest(-std::numeric_limits<float>::infinity()), "");
+  EXPECT_EQ(Shortest(std::numeric_limits<float>::quiet_NaN()), "");
+  // Every figure reads back within half a unit of its sixth digit.
+  for (float v : {1.0f / 7.0f, 98765.43f, 5.0e-4f / 3.0f, 4.2e12f}) {
+    const double back = std::strtod(Shortest(v).c_str(), nullptr);
+    EXPECT_LE(std::fabs(back - v), 0.5e-5 * std::fabs(v) + 1e-12 * std::fabs(v)) << Shortest(v);
   }
 }
 
