@@ -55,6 +55,7 @@ for _ in $(seq 200); do
 done
 kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
 n=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM stands") || fail "the killed database does not open"
+[ "$n" -lt 110 ] || fail "the run ended before it was killed"
 whole=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM (SELECT DISTINCT stand_key FROM conditions)")
 [ "$n" = "$whole" ] || fail "after the kill $n stands recorded but rows of $whole"
 "$bin" run "$work/a/plan.toml" --jobs 3 --database "$work/killed.sqlite" > /dev/null 2>&1 || fail "resumed run"
@@ -160,7 +161,7 @@ cp "$src"/tests/fixtures/import/TREES.CSV "$src"/tests/fixtures/import/STANDS.CS
 printf 'trees_csv = "TREES.CSV"\nstands_csv = "STANDS.CSV"\n[options]\nC = 1\n' > "$work/c/cruise.toml"
 "$bin" run "$work/c/cruise.toml" > /dev/null 2>&1 || fail "the cruise plan"
 [ "$(sqlite3 "$work/c/results.sqlite" "SELECT group_concat(stand_key || '=' || outcome || '=' || source_file, ' ') FROM stands")" = \
-  "North 40=ok=$work/c/TREES.CSV Pine 7=ok=$work/c/TREES.CSV" ] || fail "cruise stands: $(sqlite3 "$work/c/results.sqlite" "SELECT * FROM stands")"
+  "North 40=ok=TREES.CSV Pine 7=ok=TREES.CSV" ] || fail "cruise stands: $(sqlite3 "$work/c/results.sqlite" "SELECT * FROM stands")"
 [ "$(sqlite3 "$work/c/results.sqlite" "SELECT count(*) FROM summary WHERE stand_key = 'Pine 7' AND property = 'Smith farm'")" = 2 ] ||
   fail "the cruise stand's summary"
 

@@ -38,7 +38,7 @@ int InitFolder() {
 // vando run PLAN.toml ...: the stands of a plan, without the keyboard.
 int RunCommand(int argc, char** argv) {
   vando::RunArgs args;
-  if (const int done = vando::ParseRunArgs(argc, argv, args, std::cerr); done >= 0) return done;
+  if (const int done = vando::ParseRunArgs(argc, argv, args, std::cout, std::cerr); done >= 0) return done;
   std::filesystem::path exe;
   return vando::RunPlan(args, DataDir(exe), std::cout, std::cerr, isatty(2) != 0,
                         std::string(vando::ProgramVersion()));

@@ -103,6 +103,12 @@ Fail Codes(const Reader& r, const toml::table& t, const std::string& where, std:
 
 // --- The stands --------------------------------------------------------------
 
+std::string Relative(const Plan& plan, const std::filesystem::path& f) {
+  const std::filesystem::path rel = f.lexically_relative(plan.folder);
+  if (rel.empty() || *rel.begin() == "..") return f.lexically_normal().string();
+  return rel.string();
+}
+
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?[") != std::string::npos; }
 
 Fail Stands(const Reader& r, const toml::table& t) {
@@ -142,7 +148,7 @@ Fail Stands(const Reader& r, const toml::table& t) {
                        "two stands are named " + key + " (" + it->second.string() + " and " + f.string() + ")");
     }
   }
-  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", ""});
+  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", "", Relative(r.plan, f)});
   return {};
 }
 
@@ -192,12 +198,14 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
     return {};
   };
   for (const ImportedStand& s : res.stands)
-    if (Fail f = add({s.id, treesFile, true, s.text, ""})) return f;
+    if (Fail f = add({s.id, treesFile, true, s.text, "", Relative(r.plan, treesFile)})) return f;
   for (const std::string& id : res.refused) {
     std::string why;
     for (const ImportMessage& m : res.messages)
       if (m.stand == id) why += (why.empty() ? "" : "; ") + m.Text();
-    if (Fail f = add({id, treesFile, true, "", why.empty() ? "refused by the import" : why})) return f;
+    if (Fail f = add({id, treesFile, true, "", why.empty() ? "refused by the import" : why,
+                      Relative(r.plan, treesFile)}))
+      return f;
   }
   std::sort(r.plan.stands.begin(), r.plan.stands.end(),
             [](const PlanStand& a, const PlanStand& b) { return a.key < b.key; });

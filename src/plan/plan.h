@@ -75,6 +75,9 @@ struct PlanStand {
   bool imported = false;
   std::string text;        // the tree list of an imported stand
   std::string refusal;     // why the import refused the stand; empty when read
+  // The file as the plan's folder sees it ("stands/OAK7.DAT"), the same
+  // wherever the plan is run from.
+  std::string source;
 };
 
 struct Plan {

@@ -59,6 +59,7 @@ occurrences = [[2024, 50], [2034, 60]]
   ASSERT_EQ(p.stands.size(), 2u);
   EXPECT_EQ(p.stands[0].key, "OAKHICK.DAT");  // sorted by name
   EXPECT_EQ(p.stands[1].key, "SLPINE.DAT");
+  EXPECT_EQ(p.stands[1].source, "SLPINE.DAT");  // as the plan's folder sees it
   EXPECT_EQ(p.options.C, 3);
   EXPECT_EQ(p.options.D, 1);  // steps switch management on
   EXPECT_EQ(p.options.E, 1);  // so does an economics section
@@ -218,14 +219,14 @@ TEST(PlanRun, ShardsSplitTheSortedListByPlace) {
   RunArgs a;
   std::ostringstream err;
   const char* ok[] = {"p.toml", "--jobs", "3", "--shard", "2/4", "--database", "x.sqlite"};
-  EXPECT_EQ(ParseRunArgs(7, ok, a, err), -1);
+  EXPECT_EQ(ParseRunArgs(7, ok, a, err, err), -1);
   EXPECT_EQ(a.jobs, 3);
   EXPECT_EQ(a.shard, 2);
   EXPECT_EQ(a.shards, 4);
   for (const char* bad : {"5/4", "0/3", "2", "a/b"}) {
     const char* args[] = {"p.toml", "--shard", bad};
     RunArgs b;
-    EXPECT_EQ(ParseRunArgs(3, args, b, err), 2) << bad;
+    EXPECT_EQ(ParseRunArgs(3, args, b, err, err), 2) << bad;
   }
 }
 

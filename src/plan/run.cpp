@@ -96,7 +96,8 @@ class StandQueue {
 
 }  // namespace
 
-int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& err) {
+int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& out,
+                 std::ostream& err) {
   auto usage = [&](const std::string& why) {
     err << "vando run: " << why << ". Usage: vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]\n";
     return 2;
@@ -118,6 +119,11 @@ int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& er
         return usage("--shard needs K/N with 1 <= K <= N");
     } else if (s == "--database") {
       if (!value(a.database) || a.database.empty()) return usage("--database needs a file name");
+    } else if (s == "--help" || s == "-h") {
+      out << "Usage: vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]\n"
+             "Projects every stand of the plan into its database; README.md, section\n"
+             "Plans, tells every key of a plan and every table of the database.\n";
+      return 0;
     } else if (!s.empty() && s[0] == '-') {
       return usage("unknown option '" + s + "'");
     } else if (a.plan.empty()) {
@@ -175,7 +181,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
           } catch (const std::exception& e) {
             r = StandRows{};
             r.key = todo[i]->key;
-            r.sourceFile = todo[i]->file.string();
+            r.sourceFile = todo[i]->source;
             r.message = std::string("internal error: ") + e.what();
           }
           queue.Put(i, std::move(r));

@@ -21,8 +21,10 @@ inline bool InShard(int index, int shard, int shards) {
   return shards == 0 || index % shards == shard - 1;
 }
 
-// Arguments after "run"; -1 to go on, else the exit status (a message on err).
-int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& err);
+// Arguments after "run"; -1 to go on, else the exit status (--help on out,
+// a message on err).
+int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& out,
+                 std::ostream& err);
 // Projects the plan's stands into its database: 0 all ok, 1 a stand failed
 // (or the database could not be written), 2 the plan is wrong. `progress`:
 // the status line is shown on `err`.

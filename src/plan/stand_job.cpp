@@ -400,7 +400,7 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   const auto start = std::chrono::steady_clock::now();
   StandRows out;
   out.key = stand.key;
-  out.sourceFile = stand.file.string();
+  out.sourceFile = stand.source;
   ScreenTail tail;
   std::ostream screen(&tail);
   std::istringstream noKeys;
