@@ -27,8 +27,7 @@ show_logs() {
 
 plan_folder "$work/p" "$src"
 cd "$work/p" || exit 1
-# As submit.sh names it, so the stands' source files read the same.
-"$bin" run "$PWD/plan.toml" --database whole.sqlite > whole.out 2>&1
+"$bin" run plan.toml --database whole.sqlite > whole.out 2>&1
 check "the single-machine run ends 1 (BADREC.DAT fails)" test $? = 1
 
 started=$SECONDS
