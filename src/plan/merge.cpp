@@ -197,7 +197,9 @@ void CheckShards(const std::vector<ShardRun>& runs, const std::vector<std::strin
                   " is missing: give every shard of the run.");
 }
 
-// Stand key -> the shard run holding it; a stand in two shards is refused.
+// Stand key -> the shard run holding it. A stand in two shards is refused,
+// and so is a shard short of its stands (its failed stands deleted to be
+// tried again, say, but not run since).
 std::map<std::string, const ShardRun*> StandsOf(
     const std::vector<ShardRun>& runs, const std::vector<std::unique_ptr<Connection>>& dbs) {
   std::map<std::string, const ShardRun*> stands;
@@ -205,13 +207,19 @@ std::map<std::string, const ShardRun*> StandsOf(
     Connection& c = *dbs[r.input];
     Statement q(c, "SELECT stand_key FROM stands WHERE run_id = ?");
     q.Bind(1, r.runId);
+    std::int64_t held = 0;
     while (q.Step()) {
       auto [it, added] = stands.emplace(q.Text(0), &r);
       if (!added)
         throw Refusal("the stand \"" + it->first + "\" is in both " + ShardName(*it->second) +
                       " (" + Named(dbs[it->second->input]->path()) + ") and " + ShardName(r) +
                       " (" + Named(c.path()) + ").");
+      ++held;
     }
+    if (held != r.total)
+      throw Refusal(ShardName(r) + " in " + Named(c.path()) + " holds " + std::to_string(held) +
+                    " of its " + std::to_string(r.total) +
+                    " stands: run it again to complete it, then merge.");
   }
   return stands;
 }

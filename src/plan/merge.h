@@ -3,9 +3,10 @@
 //
 // - The inputs together must hold exactly the shards 1/N..N/N of one plan
 //   (one plan digest and text, one program version, one set of run
-//   options), each finished; a database may hold several of them. A stand
-//   found in two shards, a shard given twice, a shard missing or not
-//   finished, a run of another plan: each is refused, nothing is written.
+//   options), each finished and holding all its stands; a database may
+//   hold several of them. A stand found in two shards, a shard given twice,
+//   a shard missing, not finished or short of stands, a run of another
+//   plan: each is refused, nothing is written.
 // - OUT gets one runs row for the whole plan: shard "" as a single-machine
 //   run has it, so `vando run PLAN --database OUT` finds every stand done.
 //   Its started is the earliest shard's, its finished the latest shard's.

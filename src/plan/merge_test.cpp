@@ -201,6 +201,9 @@ TEST(Merge, RefusesWhatIsNotOneWholeSetOfShardsOfOnePlan) {
        {"out.sqlite", "s1.sqlite", "s2.sqlite"}, "shards of different splits of the plan."},
       {"unfinished", {{"1/2", {"ALPHA"}}, {"2/2", {"BETA"}, false}},
        {"out.sqlite", "s1.sqlite", "s2.sqlite"}, "shard 2/2 in \"s2.sqlite\" has not finished"},
+      {"a stand short", {{"1/2", {"ALPHA"}}, {"2/2", {"BETA", "FAILS"}}},
+       {"out.sqlite", "s1.sqlite", "s2.sqlite"},
+       "shard 2/2 in \"s2.sqlite\" holds 1 of its 2 stands: run it again"},
       {"a stand twice", {{"1/2", {"ALPHA", "BETA"}}, {"2/2", {"BETA"}}},
        {"out.sqlite", "s1.sqlite", "s2.sqlite"},
        "the stand \"BETA\" is in both shard 1/2 (\"s1.sqlite\") and shard 2/2 (\"s2.sqlite\")."},
@@ -223,6 +226,12 @@ TEST(Merge, RefusesWhatIsNotOneWholeSetOfShardsOfOnePlan) {
     sqlite3_close(o);
     for (std::size_t i = 0; i < c.shards.size(); ++i)
       Write("s" + std::to_string(i + 1) + ".sqlite", c.shards[i]);
+    if (std::string(c.what) == "a stand short") {  // its failed stand deleted to be tried again
+      sqlite3* db = nullptr;
+      sqlite3_open("s2.sqlite", &db);
+      sqlite3_exec(db, "DELETE FROM stands WHERE outcome = 'failed'", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
     std::string err;
     EXPECT_EQ(Merge(c.args, &err), kMergeRefused);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
