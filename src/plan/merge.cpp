@@ -444,9 +444,10 @@ constexpr const char* kMergeUsage =
     "Usage: vando merge OUT.sqlite IN.sqlite...\n"
     "Merges the shard databases of one plan's run (vando run --shard K/N) into\n"
     "OUT.sqlite, which then holds the rows one run of the whole plan writes.\n"
-    "Every shard 1/N..N/N must be given, finished; shards of different plans,\n"
-    "a shard or stand given twice, and an OUT.sqlite holding another run are\n"
-    "refused. OUT.sqlite holding this plan's whole run has it replaced.\n"
+    "Every shard 1/N..N/N must be given, finished and holding all its stands;\n"
+    "shards of different plans, a shard or stand given twice, and an\n"
+    "OUT.sqlite holding another run are refused. OUT.sqlite holding this\n"
+    "plan's whole run has it replaced.\n"
     "\n"
     "Exit status: 0 merged, 1 a database could not be read or written,\n"
     "2 refused (nothing was merged).\n";
