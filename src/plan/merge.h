@@ -1,0 +1,41 @@
+// vando merge: the shard databases of one plan's run made into the one
+// database a single machine would have written.
+//
+// - The inputs together must hold exactly the shards 1/N..N/N of one plan
+//   (one plan digest and text, one program version, one set of run
+//   options), each finished and holding all its stands; a database may
+//   hold several of them. A stand found in two shards, a shard given twice,
+//   a shard missing, not finished or short of stands, a run of another
+//   plan: each is refused, nothing is written.
+// - OUT gets one runs row for the whole plan: shard "" as a single-machine
+//   run has it, so `vando run PLAN --database OUT` finds every stand done.
+//   Its started is the earliest shard's, its finished the latest shard's.
+// - Every other row of every shard is copied with its run_id mapped, the
+//   stands in stand-key order, each stand's rows in their own order: OUT
+//   equals a single-machine run row for row but for runs.started,
+//   runs.finished and stands.seconds.
+// - OUT may be new or empty, or hold this plan's whole run: that run is
+//   replaced, so the same merge again leaves the same rows (a requeued merge
+//   job does no harm). OUT holding any other run is refused.
+// - All in one transaction: OUT is either merged whole or left as it was.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vando {
+
+// Exit statuses of vando merge: merged; a database could not be read or
+// written; the inputs or OUT refused.
+constexpr int kMergeOk = 0, kMergeFailed = 1, kMergeRefused = 2;
+
+// Merges `inputs` into `out`, saying what it merged on `log` and why it
+// refused on `err`; returns the exit status.
+int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
+                std::ostream& log, std::ostream& err);
+
+// `vando merge` with the words after "merge": OUT IN..., or --help.
+int MergeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vando

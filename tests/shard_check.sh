@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A plan run whole and as --shard 1/3, 2/3 and 3/3 merged by vando merge:
+# the merged database equals the whole run's row for row (but for the run's
+# times and the stands' seconds), and vando run on it finds nothing to do;
+# shards of another plan are refused.   shard_check.sh BUILD_DIR SOURCE_DIR
+set -u
+bin=$1/vando src=$2
+. "$src/tests/check_helpers.sh"
+. "$src/tests/results_db.sh"
+command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is not installed"; exit 77; }
+plan_folder "$work/p" "$src"
+cd "$work/p" || exit 1
+
+# The stand that fails (shard 1's) makes its run end 1.
+"$bin" run plan.toml --jobs 3 --database whole.sqlite > whole.out 2>&1
+check "the whole run ends 1" test $? = 1
+for k in 1 2 3; do
+  "$bin" run plan.toml --shard $k/3 --database shard-$k.sqlite > shard-$k.out 2>&1
+  check "shard $k/3 ends $((k == 1))" test $? = $((k == 1))
+  check "shard $k/3 holds stands" test "$(rows_of shard-$k.sqlite stands)" -gt 1
+done
+"$bin" merge merged.sqlite shard-3.sqlite shard-1.sqlite shard-2.sqlite > merge.out 2>&1
+check "the merge ends 0" test $? = 0
+check "the merge says what it merged" grep -q "^Merged 3 shard(s) of the plan .* 7 stand(s), 1 failed" merge.out
+
+db_rows whole.sqlite > whole.rows
+db_rows merged.sqlite > merged.rows
+check "merged equals whole" diff whole.rows merged.rows
+check "the whole run holds seven stands, one failed" \
+  test "$(sqlite3 whole.sqlite "SELECT count(*) || ' ' || sum(outcome = 'failed') FROM stands")" = "7 1"
+for t in runs stands conditions volumes summary management_log cashflow npvprofile performance \
+         sensitivity risk; do
+  check "the whole run has rows in $t" test "$(rows_of whole.sqlite $t)" -gt 0
+done
+check "no shard left in the merged run" test "$(sqlite3 merged.sqlite "SELECT count(*) FROM runs WHERE shard <> ''")" = 0
+
+# The merged database is the whole plan's run: running the plan into it
+# projects nothing and changes no row.
+"$bin" run plan.toml --database merged.sqlite > again.out 2>&1
+check "the plan again on the merged database ends as the whole run did" test $? = 1
+db_rows merged.sqlite > again.rows
+check "and leaves its rows" diff merged.rows again.rows
+
+# Shards of another plan (one more cycle) are refused, naming the file.
+sed 's/^C = 2$/C = 3/' plan.toml > other.toml
+"$bin" run other.toml --shard 3/3 --database other-3.sqlite > other.out 2>&1
+"$bin" merge refused.sqlite shard-1.sqlite shard-2.sqlite other-3.sqlite > refused.out 2>&1
+check "shards of two plans: exit 2" test $? = 2
+check "shards of two plans: named" grep -q '"other-3.sqlite" holds a run of another plan' refused.out
+check "shards of two plans: nothing written" test ! -e refused.sqlite
+# The command line names the command and its usage.
+check "vando --help names merge" grep -q "vando merge OUT.sqlite IN.sqlite" <("$bin" --help)
+"$bin" merge --help > usage.out 2>&1
+check "vando merge --help ends 0" test $? = 0
+check "and gives the exit statuses" grep -q "^2 refused" usage.out
+"$bin" merge merged.sqlite > one.out 2>&1
+check "a merge naming no shard: exit 2" test $? = 2
+exit $fail

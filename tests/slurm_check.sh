@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A plan on a one-node Slurm cluster that the test starts itself
+# (tests/slurm_cluster.sh): scripts/slurm/submit.sh submits four shards of
+# the plan as a job array and the merge as a job that depends on it. The
+# files the tasks wrote are checked, not only their states (a task can be
+# reported COMPLETED with exit 0 when it did nothing), and the merged
+# database equals a single-machine run. A plan that every shard refuses
+# cancels the merge.   slurm_check.sh BUILD_DIR SOURCE_DIR
+set -u
+bin=$1/vando src=$2
+PATH=$PATH:/usr/sbin:/sbin
+for tool in munged slurmctld slurmd sbatch scontrol sinfo squeue scancel sqlite3 python3; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+. "$src/tests/check_helpers.sh"
+. "$src/tests/slurm_cluster.sh"
+. "$src/tests/results_db.sh"
+cluster=$(mktemp -d)
+trap 'cluster_stop; rm -rf "$work" "$cluster"' EXIT
+# The states of a job's tasks, one a line ("COMPLETED 0:0").
+states() {
+  scontrol -o show job "$1" | sed -E 's/.*JobState=([A-Z_]+).* ExitCode=([0-9:]+).*/\1 \2/'
+}
+show_logs() {
+  tail -n 20 "$cluster"/log/* "$work"/p/shards/logs/* 2>/dev/null
+}
+
+plan_folder "$work/p" "$src"
+cd "$work/p" || exit 1
+"$bin" run plan.toml --database whole.sqlite > whole.out 2>&1
+check "the single-machine run ends 1 (BADREC.DAT fails)" test $? = 1
+
+started=$SECONDS
+if ! cluster_start "$cluster"; then
+  echo "FAILED: the cluster did not start"
+  show_logs
+  exit 1
+fi
+echo "cluster up in $((SECONDS - started)) s"
+
+bash "$src/scripts/slurm/submit.sh" -n 4 -b "$bin" -o shards plan.toml > submit.out 2>&1
+check "submit ends 0" test $? = 0
+array=$(sed -n 's/^shards: job \([0-9]*\),.*/\1/p' submit.out)
+merge=$(sed -n 's/^merge:  job \([0-9]*\) .*/\1/p' submit.out)
+check "submit names both jobs" test -n "$array" -a -n "$merge"
+if [ -n "$merge" ] && ! cluster_wait "$merge" 120; then
+  echo "FAILED: the jobs did not end within 120 s"
+  squeue
+fi
+echo "shards and merge done in $((SECONDS - started)) s"
+
+check "four shard tasks, each COMPLETED 0:0" \
+  test "$(states "$array" | grep -c -x 'COMPLETED 0:0')" = 4
+check "the merge COMPLETED 0:0" test "$(states "$merge")" = "COMPLETED 0:0"
+total=0
+for k in 1 2 3 4; do
+  db=shards/shard-$k.sqlite
+  check "task $k wrote its database" test -s "$db"
+  check "task $k ran shard $k/4 to its end" \
+    test "$(sqlite3 "$db" "SELECT shard FROM runs WHERE finished IS NOT NULL")" = "$k/4"
+  check "task $k wrote its log" test -e shards/logs/shard-$k.out
+  total=$((total + $(rows_of "$db" stands)))
+done
+check "the shards hold the seven stands between them" test "$total" = 7
+# A shard whose stand failed succeeds: the failure is in its rows.
+check "task 1 says a stand failed" grep -q "some stands failed" shards/logs/shard-1.out
+check "the merge said what it merged" grep -q "7 stand(s), 1 failed" shards/logs/merge.out
+check "the merged database equals the single-machine run" \
+  diff <(db_rows whole.sqlite) <(db_rows shards/results.sqlite)
+
+# A plan that every shard refuses (exit 2): the merge is cancelled, not left
+# waiting.
+echo 'wrong = 1' >> plan.toml
+bash "$src/scripts/slurm/submit.sh" -n 2 -b "$bin" -o refused plan.toml > submit2.out 2>&1
+merge2=$(sed -n 's/^merge:  job \([0-9]*\) .*/\1/p' submit2.out)
+check "the refused plan's jobs are submitted" test -n "$merge2"
+[ -n "$merge2" ] && cluster_wait "$merge2" 60
+check "its merge is cancelled" test "$(states "$merge2" | cut -d' ' -f1)" = CANCELLED
+check "and writes nothing" test ! -e refused/results.sqlite
+check "the shards' logs say why" grep -q "wrong" refused/logs/shard-1.out
+echo "all done in $((SECONDS - started)) s"
+[ $fail = 0 ] || show_logs
+exit $fail
