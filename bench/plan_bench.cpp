@@ -18,6 +18,7 @@
 #include "plan/plan.h"
 #include "plan/run.h"
 #include "plan/stand_job.h"
+#include "plan_stand.h"
 
 namespace fs = std::filesystem;
 using namespace vando;
@@ -58,21 +59,7 @@ fs::path Workdir() {
 }
 
 void StandFromPlan(benchmark::State& state, const char* planFile) {
-  Plan plan;
-  SpeciesTable sp;
-  Devices dev;
-  if (auto e = ReadPlan(Workdir() / planFile, plan, sp, dev, "")) {
-    state.SkipWithError(e->What().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    StandRows r = ProjectPlanStand(plan, sp, dev, plan.stands.front());
-    if (!r.ok) {
-      state.SkipWithError(r.message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(r.tables.size());
-  }
+  ProjectFirstStand(state, Workdir() / planFile);
 }
 
 void BM_PlanStandTenCycles(benchmark::State& state) { StandFromPlan(state, "one.toml"); }

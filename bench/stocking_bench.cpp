@@ -10,6 +10,7 @@
 
 #include "plan/plan.h"
 #include "plan/stand_job.h"
+#include "plan_stand.h"
 
 namespace fs = std::filesystem;
 using namespace vando;
@@ -32,21 +33,7 @@ fs::path StockingWorkdir() {
 }
 
 void Stand(benchmark::State& state, const char* planFile) {
-  Plan plan;
-  SpeciesTable sp;
-  Devices dev;
-  if (auto e = ReadPlan(StockingWorkdir() / planFile, plan, sp, dev, "")) {
-    state.SkipWithError(e->What().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    StandRows r = ProjectPlanStand(plan, sp, dev, plan.stands.front());
-    if (!r.ok) {
-      state.SkipWithError(r.message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(r.tables.size());
-  }
+  ProjectFirstStand(state, StockingWorkdir() / planFile);
 }
 
 void BM_PlanThinToBasalArea(benchmark::State& state) { Stand(state, "to_ba.toml"); }

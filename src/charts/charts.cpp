@@ -9,12 +9,6 @@
 namespace vando {
 namespace {
 
-std::string Trimmed(std::string_view s) {
-  s = TrimRight(s);
-  s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
-  return std::string(s);
-}
-
 CourseRow RowOf(const SummaryRow& r, int cycle, bool afterCut) {
   const auto& v = r.v;
   CourseRow c;
@@ -43,10 +37,10 @@ std::string FileStem(const std::string& stand) {
 
 StandCourse CourseOf(const Program& p) {
   StandCourse s;
-  s.property = Trimmed(p.hdr.property);
-  s.stand = Trimmed(p.hdr.stand);
+  s.property = Trim(p.hdr.property);
+  s.stand = Trim(p.hdr.stand);
   s.volumes = p.opt.H != 0;
-  s.bdftRule = p.opt.H == 2 ? Trimmed(p.sp.volLabel) : "INT. 1/4";
+  s.bdftRule = p.opt.H == 2 ? Trim(p.sp.volLabel) : "INT. 1/4";
   const ProjectionSummary& sum = p.st.summary;
   int next = 0, guide = 0;
   for (int c = 0; c <= p.st.cycle && c < kSummaryCycles && next < sum.count; ++c) {

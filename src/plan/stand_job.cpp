@@ -19,6 +19,7 @@
 #include "reports/reports.h"
 #include "plan/stocking_target.h"
 #include "stand/tree_file.h"
+#include "text/format.h"
 
 namespace vando {
 namespace {
@@ -101,7 +102,7 @@ class PlanKeys : public LineSource {
     keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill)});
   }
   bool Read(Answer, std::string_view shown, std::string& line) override {
-    const std::string asked = Trim(shown);
+    const std::string asked = Question(shown);
     if (keys_.empty()) {
       failure_ = "the dialogue asked \"" + asked + "\", which the plan does not answer";
       return false;
@@ -109,7 +110,7 @@ class PlanKeys : public LineSource {
     Key k = std::move(keys_.front());
     keys_.pop_front();
     if (!k.expect.empty() && shown.find(k.expect) == std::string_view::npos) {
-      failure_ = "the dialogue asked \"" + asked + "\" where the plan answers \"" + Trim(k.expect) + "\"";
+      failure_ = "the dialogue asked \"" + asked + "\" where the plan answers \"" + Question(k.expect) + "\"";
       return false;
     }
     if (k.check) {
@@ -131,7 +132,8 @@ class PlanKeys : public LineSource {
   std::string Failure() const { return failure_.empty() ? "" : who_ + failure_; }
 
  private:
-  static std::string Trim(std::string_view s) {
+  // A question as a person reads it: no carriage control, no blanks around.
+  static std::string Question(std::string_view s) {
     const std::size_t b = s.find_first_not_of(" 01");
     if (b == std::string_view::npos) return "";
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
@@ -159,12 +161,6 @@ struct Collector : TableSink {
     out.tables.push_back({file, rows, {}});
   }
 };
-
-std::string Trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 const char* ActionText(char letter, char wood) {
   switch (letter) {
@@ -247,7 +243,7 @@ class PlanChoices : public StandChoices {
   void Attribute(Program& p) {
     const ManagementLog& log = p.st.log;
     for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i)
-      out_.log.push_back({logYear_, i + 1, Trimmed(log.line.at(i))});
+      out_.log.push_back({logYear_, i + 1, Trim(log.line.at(i))});
   }
 
  private:
@@ -489,8 +485,8 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   } catch (const StandFailure& f) {
     out.message = f.what();
   }
-  out.property = Trimmed(p->hdr.property);
-  out.stand = Trimmed(p->hdr.stand);
+  out.property = Trim(p->hdr.property);
+  out.stand = Trim(p->hdr.stand);
   if (!out.ok) {
     out.tables.clear();
     out.log.clear();

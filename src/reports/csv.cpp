@@ -13,19 +13,13 @@
 namespace vando {
 namespace {
 
-std::string Trimmed(std::string_view s) {
-  s = TrimRight(s);
-  s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
-  return std::string(s);
-}
-
 // Quadratic mean diameter, inches: the diameter of the tree of mean basal area.
 float QMD(float tpa, float ba) { return tpa > 0 ? std::sqrt(ba / (tpa * kBAFactor)) : 0.0f; }
 
 // The key columns every row of a stand report starts with.
 CsvRow Key(const Program& p, std::string_view title) {
-  return {Trimmed(p.hdr.property), Trimmed(p.hdr.stand), std::to_string(p.st.year),
-          std::to_string(p.st.age), std::to_string(p.st.cycle), Trimmed(title)};
+  return {Trim(p.hdr.property), Trim(p.hdr.stand), std::to_string(p.st.year),
+          std::to_string(p.st.age), std::to_string(p.st.cycle), Trim(title)};
 }
 
 CsvRow KeyHeader() { return {"property", "stand", "year", "age", "cycle", "report"}; }
@@ -39,8 +33,8 @@ CsvRow Joined(CsvRow a, const CsvRow& b) {
 // asterisks from 100.0 up, a field of the file never does.
 std::string ClassLabel(const StandState& st, int k) {
   const float lower = k == 1 ? 0.0f : st.classLimit.at(k - 2);
-  if (k == st.NCLASS) return Trimmed(F(lower, 8, 1)) + "+";
-  return Trimmed(F(lower, 8, 1)) + "-" + Trimmed(F(st.classLimit.at(k - 1) - 0.1f, 8, 1));
+  if (k == st.NCLASS) return Trim(F(lower, 8, 1)) + "+";
+  return Trim(F(lower, 8, 1)) + "-" + Trim(F(st.classLimit.at(k - 1) - 0.1f, 8, 1));
 }
 
 // The stand's place on its stocking guide; empty fields where it has none.
@@ -84,7 +78,7 @@ void ConditionsCsv(Program& p, std::string_view title) {
   for (int g = 1; g <= kGroups; ++g) {
     const TallyFigures& tot = T.group.at(g - 1);
     if (tot.liveTPA + tot.cutTPA + tot.mortTPA <= 0) continue;
-    const std::string name = Trimmed(p.sp.groupName.at(g - 1));
+    const std::string name = Trim(p.sp.groupName.at(g - 1));
     const std::string site = Shortest(st.SITE.at(g - 1));
     for (int k = 1; k <= st.NCLASS; ++k)
       add(std::to_string(g), name, std::to_string(k), ClassLabel(st, k), T.cell.at(g - 1).at(k - 1),
@@ -113,12 +107,12 @@ CsvRow VolumesHeader() {
 void VolumesCsv(Program& p, std::string_view title) {
   const StandTally& T = p.tally;
   const CsvRow key = Key(p, title);
-  const std::string rule = p.opt.H == 1 ? "INT. 1/4" : Trimmed(p.sp.volLabel);
+  const std::string rule = p.opt.H == 1 ? "INT. 1/4" : Trim(p.sp.volLabel);
   std::vector<CsvRow> rows;
   for (int g = 1; g <= kGroups; ++g) {
     const TallyFigures& tot = T.group.at(g - 1);
     if (tot.liveTPA + tot.cutTPA + tot.mortTPA <= 0) continue;
-    CsvRow r = Joined(Joined(key, {std::to_string(g), Trimmed(p.sp.groupName.at(g - 1))}),
+    CsvRow r = Joined(Joined(key, {std::to_string(g), Trim(p.sp.groupName.at(g - 1))}),
                       Volumes(T.groupVol.at(g - 1)));
     rows.push_back(Joined(r, {rule, ""}));
   }
@@ -136,7 +130,7 @@ CsvRow SummaryHeader() {
 
 CsvRow SummaryRowFields(const Program& p, const SummaryRow& s, int cycle, const char* status) {
   const auto& v = s.v;
-  return Joined({Trimmed(p.hdr.property), Trimmed(p.hdr.stand), std::to_string(s.year),
+  return Joined({Trim(p.hdr.property), Trim(p.hdr.stand), std::to_string(s.year),
                  std::to_string(s.age),   std::to_string(cycle), status,
                  Shortest(v[0]),          Shortest(v[3]),        Shortest(v[2]),
                  Shortest(v[1]),          Shortest(QMD(v[0], v[2])), Shortest(v[4]),
@@ -237,7 +231,7 @@ void PerformanceCsv(Program& p) {
 
 // The activity columns both tables start with, costs listed first.
 CsvRow ActivityFields(const EconSettings& e, int i) {
-  return {std::to_string(i + 1), Trimmed(e.diary[i].name), i < e.NC ? "COST" : "REVENUE"};
+  return {std::to_string(i + 1), Trim(e.diary[i].name), i < e.NC ? "COST" : "REVENUE"};
 }
 
 CsvRow SensitivityHeader() {

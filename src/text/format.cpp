@@ -214,6 +214,12 @@ std::string_view TrimRight(std::string_view s) {
   return end == std::string_view::npos ? s.substr(0, 0) : s.substr(0, end + 1);
 }
 
+std::string Trim(std::string_view s) {
+  s = TrimRight(s);
+  s.remove_prefix(std::min(s.find_first_not_of(' '), s.size()));
+  return std::string(s);
+}
+
 std::string Columns(std::string_view line, int col, int width) {
   std::string out;
   if (col - 1 < static_cast<int>(line.size())) out = line.substr(col - 1, width);

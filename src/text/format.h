@@ -33,6 +33,8 @@ inline constexpr int kCsvDigits = 6;
 std::string Shortest(float v);
 // The text with trailing blanks removed.
 std::string_view TrimRight(std::string_view s);
+// The text with leading and trailing blanks removed.
+std::string Trim(std::string_view s);
 
 // The same edit descriptors written in place: exactly w characters at `at`.
 void PutI(char* at, long long v, int w);
