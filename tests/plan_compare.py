@@ -9,6 +9,11 @@ for t in ['conditions','volumes','summary','cashflow','npvprofile','performance'
     head, body = (rows[0], rows[1:]) if rows else ([], [])
     got = db.execute(f'SELECT * FROM {t} ORDER BY rowid').fetchall()
     if len(got) != len(body): print(t, 'rows', len(got), 'vs', len(body)); bad += 1; continue
+    # zip stops at the shorter: a column missing on either side must fail here.
+    cols = [c[1] for c in db.execute(f'PRAGMA table_info({t})')][2:]
+    if body and cols != head: print(t, 'columns', cols, 'vs', head); bad += 1; continue
+    short = [i for i, c in enumerate(body) if len(c) != len(head)]
+    if short: print(t, 'CSV row', short[0] + 2, 'has', len(body[short[0]]), 'fields, not', len(head)); bad += 1; continue
     for g, c in zip(got, body):
         for v, s in zip(g[2:], c):
             n += 1

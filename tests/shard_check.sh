@@ -48,11 +48,21 @@ sed 's/^C = 2$/C = 3/' plan.toml > other.toml
 check "shards of two plans: exit 2" test $? = 2
 check "shards of two plans: named" grep -q '"other-3.sqlite" holds a run of another plan' refused.out
 check "shards of two plans: nothing written" test ! -e refused.sqlite
+# A file that is not a database at all is no shard: refused, exit 2, as
+# README and --help say; an OUT that cannot be written fails with 1.
+echo "not a database" > notes.sqlite
+"$bin" merge refused.sqlite shard-1.sqlite notes.sqlite > notdb.out 2>&1
+check "an input that is not a database: exit 2" test $? = 2
+check "an input that is not a database: named" grep -q '"notes.sqlite" cannot be read as a results database' notdb.out
+check "an input that is not a database: nothing written" test ! -e refused.sqlite
+"$bin" merge no/such/folder/out.sqlite shard-1.sqlite shard-2.sqlite shard-3.sqlite > nowrite.out 2>&1
+check "an OUT that cannot be written: exit 1" test $? = 1
 # The command line names the command and its usage.
 check "vando --help names merge" grep -q "vando merge OUT.sqlite IN.sqlite" <("$bin" --help)
 "$bin" merge --help > usage.out 2>&1
 check "vando merge --help ends 0" test $? = 0
-check "and gives the exit statuses" grep -q "^2 refused" usage.out
+check "and gives the exit statuses" grep -q "^2 refused: a wrong command line" usage.out
+check "and says 1 is a failure to read or write" grep -q "^1 the merge failed while reading or writing" usage.out
 "$bin" merge merged.sqlite > one.out 2>&1
 check "a merge naming no shard: exit 2" test $? = 2
 exit $fail

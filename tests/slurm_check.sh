@@ -78,6 +78,24 @@ check "the refused plan's jobs are submitted" test -n "$merge2"
 check "its merge is cancelled" test "$(states "$merge2" | cut -d' ' -f1)" = CANCELLED
 check "and writes nothing" test ! -e refused/results.sqlite
 check "the shards' logs say why" grep -q "wrong" refused/logs/shard-1.out
+
+# A shard whose database cannot be written also ends vando run with 1, as a
+# failed stand does; its task must fail and cancel the merge. Shard 2's
+# database is a folder here.
+sed -i '/^wrong = 1$/d' plan.toml
+mkdir -p unwritable/shard-2.sqlite
+bash "$src/scripts/slurm/submit.sh" -n 2 -b "$bin" -o unwritable plan.toml > submit3.out 2>&1
+array3=$(sed -n 's/^shards: job \([0-9]*\),.*/\1/p' submit3.out)
+merge3=$(sed -n 's/^merge:  job \([0-9]*\) .*/\1/p' submit3.out)
+check "the unwritable shard's jobs are submitted" test -n "$array3" -a -n "$merge3"
+[ -n "$merge3" ] && cluster_wait "$merge3" 60
+check "shard 1 (a failed stand, its database whole) still succeeds" \
+  test "$(scontrol -o show job "${array3}_1" | sed -E 's/.*JobState=([A-Z_]+).*/\1/')" = COMPLETED
+check "shard 2 (its database not written) fails" \
+  test "$(scontrol -o show job "${array3}_2" | sed -E 's/.*JobState=([A-Z_]+).*/\1/')" = FAILED
+check "and says why" grep -q "does not hold the shard's finished run" unwritable/logs/shard-2.out
+check "the merge is cancelled" test "$(states "$merge3" | cut -d' ' -f1)" = CANCELLED
+check "and writes nothing" test ! -e unwritable/results.sqlite
 echo "all done in $((SECONDS - started)) s"
 [ $fail = 0 ] || show_logs
 exit $fail

@@ -104,6 +104,12 @@ std::string TableName(std::string_view csvFile) {
   return name;
 }
 
+std::vector<std::string> ResultTables() {
+  std::vector<std::string> names = {"stands", "management_log"};
+  for (const CsvTable& t : CsvTables()) names.push_back(TableName(t.file));
+  return names;
+}
+
 std::string PlanDigest(std::string_view planText) {
   std::uint64_t h = 14695981039346656037ull;
   for (unsigned char c : planText) {
@@ -176,9 +182,7 @@ void ResultsDatabase::CreateSchema() {
       sql += ", " + Quoted(c) + " " + SqlType(CsvColumnType(c));
     sql += ");";
   }
-  std::vector<std::string> keyed = {"stands", "management_log"};
-  for (const CsvTable& t : CsvTables()) keyed.push_back(TableName(t.file));
-  for (const std::string& t : keyed)
+  for (const std::string& t : ResultTables())
     sql += "CREATE INDEX IF NOT EXISTS " + t + "_run_stand ON " + t + " (run_id, stand_key);";
   sql += "COMMIT;";
   Exec(sql);

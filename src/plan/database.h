@@ -92,6 +92,9 @@ void TypeCells(StandRows& s);
 ColumnType CsvColumnType(std::string_view column);
 // "CONDITIONS.CSV" -> "conditions".
 std::string TableName(std::string_view csvFile);
+// The tables of a run's stands, keyed by (run_id, stand_key): stands,
+// management_log and one per CSV file. Any other table is not ours.
+std::vector<std::string> ResultTables();
 // 16 hexadecimal digits (FNV-1a, 64 bits) of the plan text.
 std::string PlanDigest(std::string_view planText);
 

@@ -255,18 +255,6 @@ std::optional<std::int64_t> RunToReplace(const std::string& out, const ShardRun&
   }
 }
 
-// The tables of a run's stands: every table keyed by run_id and stand_key
-// (a table of one's own added to OUT is left alone).
-std::vector<std::string> DataTables(Connection& c) {
-  Statement q(c,
-              "SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND "
-              "(SELECT count(*) FROM pragma_table_info(m.name) "
-              "WHERE name IN ('run_id', 'stand_key')) = 2 ORDER BY m.name");
-  std::vector<std::string> names;
-  while (q.Step()) names.push_back(q.Text(0));
-  return names;
-}
-
 // The columns of `table` after run_id, as OUT declares them.
 std::vector<std::string> ColumnsAfterRunId(Connection& c, const std::string& table) {
   Statement q(c, "SELECT name FROM pragma_table_info(?) WHERE name <> 'run_id' ORDER BY cid");
@@ -358,7 +346,8 @@ void WriteMerged(const std::string& path, std::optional<std::int64_t> replace,
   Connection out(path, false);
   out.Exec("BEGIN IMMEDIATE");
   try {
-    const std::vector<std::string> tables = DataTables(out);
+    // Our own tables only: one a user added to OUT is left alone, whatever its columns.
+    const std::vector<std::string> tables = ResultTables();
     if (replace) RemoveRun(out, tables, *replace);
     const std::int64_t runId = InsertRun(out, replace, runs);
     for (const std::string& t : tables) CopyTable(out, runId, t, stands, dbs);
@@ -449,8 +438,13 @@ constexpr const char* kMergeUsage =
     "OUT.sqlite holding another run are refused. OUT.sqlite holding this\n"
     "plan's whole run has it replaced.\n"
     "\n"
-    "Exit status: 0 merged, 1 a database could not be read or written,\n"
-    "2 refused (nothing was merged).\n";
+    "Exit status (OUT.sqlite is left as it was but for 0):\n"
+    "0 merged;\n"
+    "1 the merge failed while reading or writing a database (a full disk,\n"
+    "  an I/O error, a lock held too long, OUT.sqlite not writable);\n"
+    "2 refused: a wrong command line, or inputs or OUT.sqlite that are not\n"
+    "  the shards of one run (a file that is not a results database of\n"
+    "  vando run among them).\n";
 
 int MergeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

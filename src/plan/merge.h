@@ -26,8 +26,9 @@
 
 namespace vando {
 
-// Exit statuses of vando merge: merged; a database could not be read or
-// written; the inputs or OUT refused.
+// Exit statuses of vando merge: merged; a failure while reading or writing
+// a database; refused: the command line, or inputs or OUT that are not the
+// shards of one run (a file that is not a results database among them).
 constexpr int kMergeOk = 0, kMergeFailed = 1, kMergeRefused = 2;
 
 // Merges `inputs` into `out`, saying what it merged on `log` and why it

@@ -154,11 +154,15 @@ TEST(Merge, AgainIntoItsOwnOutputReplacesTheRunWithTheSameRows) {
   Write("s1.sqlite", {"1/2", {"ALPHA"}});
   Write("s2.sqlite", {"2/2", {"BETA", "FAILS"}});
   ASSERT_EQ(Merge({"out.sqlite", "s1.sqlite", "s2.sqlite"}), 0);
-  // A table of one's own beside the run's is left as it is.
+  // A table of one's own beside the run's is left as it is, even one keyed
+  // as the run's tables are (which the shards do not hold).
   sqlite3* db = nullptr;
   sqlite3_open("out.sqlite", &db);
-  sqlite3_exec(db, "CREATE TABLE notes (run_id, note); INSERT INTO notes VALUES (1, 'kept')",
-               nullptr, nullptr, nullptr);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE notes (run_id, stand_key, note); "
+                         "INSERT INTO notes VALUES (1, 'ALPHA', 'kept')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   const std::string first = Dump("out.sqlite");
   ASSERT_NE(first.find("3:kept|"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -51,9 +52,21 @@ std::vector<Row> Rows(const StandRows& out, const std::string& file) {
 
 float Num(const Row& r, const char* column) { return std::stof(r.at(column)); }
 
+// Where the ray BA = (pi / 576) D^2 TPA crosses a guide line drawn straight
+// between its tabulated points (the end segments carried on): on the
+// segment from (T1, B1) to (T2, B2), t = (B1 - s T1) / (s (T2 - T1) - (B2 - B1)).
+double LineBasalArea(const std::array<float, kGuidePoints>& D, const std::array<float, kGuidePoints>& B,
+                     const std::array<float, kGuidePoints>& T, double qmd) {
+  const double s = std::acos(-1.0) / 576 * qmd * qmd;
+  int k = 0;
+  while (k < kGuidePoints - 2 && qmd > D[k + 1]) ++k;
+  const double t = (B[k] - s * T[k]) / (s * (T[k + 1] - T[k]) - (B[k + 1] - B[k]));
+  return B[k] + t * (B[k + 1] - B[k]);
+}
+
 // The stand after the cut of cycle 1 lies at the level on the ray of its
-// own diameter: its basal area is the level's to 0.1 sq ft. The A-line's
-// basal area there is figured from the row's own percent stocking.
+// own diameter: its basal area is the level's to 0.1 sq ft, the level
+// worked from the oak guide's tabulated points, not from the row's figures.
 TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
   struct Case {
     const char* step;
@@ -82,10 +95,13 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
       if (r.at("status") == "AFTER") after = r;
     }
     ASSERT_TRUE(after.count("ba_sqft")) << c.step;
+    ASSERT_EQ(after.at("guide"), "OAK") << c.step;
     const float ba = Num(after, "ba_sqft");
-    const float aLine = ba * 100 / Num(after, "stocking_pct");
-    const float level = c.percent > 0 ? c.percent / 100 * aLine : Num(after, "b_line_ba_sqft");
-    EXPECT_NEAR(ba, level, 0.1f) << c.step;
+    const double qmd = std::sqrt(ba / (std::acos(-1.0) / 576 * Num(after, "live_tpa")));
+    const StockingGuide& g = Guide(kOakGuide);
+    const double level = c.percent > 0 ? c.percent / 100 * LineBasalArea(g.D, g.aBA, g.aTPA, qmd)
+                                       : LineBasalArea(g.D, g.bBA, g.bTPA, qmd);
+    EXPECT_NEAR(ba, level, 0.1) << c.step << " QMD " << qmd;
     EXPECT_LT(ba, Num(before, "ba_sqft") - 5) << c.step;  // something was cut
     if (c.raisesQMD) {
       EXPECT_GT(Num(after, "qmd_in"), Num(before, "qmd_in")) << c.step;
@@ -137,17 +153,42 @@ TEST(PlanStocking, AFullTreeListMissesALevelBetweenWholeRecords) {
   }
 }
 
-// OAKHICK stands at about 104 % in 2034: a level of 150 % leaves it as it is.
+// OAKHICK stands at about 104 % in 2034: a level of 150 % leaves it as it
+// is, while the same step at 100 % (the control: it shows the step is
+// taken in that cycle) cuts it and logs the thinning.
 TEST(PlanStocking, AStandBelowTheLevelIsNotCut) {
-  PlanFolder folder;
-  Plan plan;
-  SpeciesTable sp;
-  Devices dev;
-  ASSERT_FALSE(ParsePlan(kHead + "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = 150\n",
-                         folder.dir / "plan.toml", plan, sp, dev, ""));
-  const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
-  ASSERT_TRUE(out.ok) << out.message;
-  for (const Row& r : Rows(out, "SUMMARY.CSV")) EXPECT_NE(r.at("status"), "CUT");
+  struct Case {
+    int percent;
+    bool cut;
+  } cases[] = {{150, false}, {100, true}};
+  for (const Case& c : cases) {
+    PlanFolder folder;
+    Plan plan;
+    SpeciesTable sp;
+    Devices dev;
+    ASSERT_FALSE(ParsePlan(kHead + "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nstocking = " +
+                               std::to_string(c.percent) + "\n",
+                           folder.dir / "plan.toml", plan, sp, dev, ""));
+    const StandRows out = ProjectPlanStand(plan, sp, dev, plan.stands.at(0));
+    ASSERT_TRUE(out.ok) << out.message;
+    int cutRows = 0;
+    for (const Row& r : Rows(out, "SUMMARY.CSV")) {
+      if (r.at("cycle") == "1" && r.at("status") == "BEFORE") {
+        EXPECT_GT(Num(r, "stocking_pct"), 100) << c.percent;
+        EXPECT_LT(Num(r, "stocking_pct"), 150) << c.percent;
+      }
+      if (r.at("status") == "CUT") {
+        ++cutRows;
+        EXPECT_EQ(r.at("cycle"), "1") << c.percent;
+      }
+    }
+    EXPECT_EQ(cutRows, c.cut ? 1 : 0) << c.percent;
+    ASSERT_EQ(out.log.size(), c.cut ? 1u : 0u) << c.percent;
+    if (c.cut) {
+      EXPECT_EQ(out.log[0].year, 2034);
+      EXPECT_NE(out.log[0].description.find("Thin, from below"), std::string::npos) << out.log[0].description;
+    }
+  }
 }
 
 TEST(PlanStocking, LevelsAndGuidesOutsideTheirRulesAreRefused) {
