@@ -268,10 +268,14 @@ Fail OutputFolders(const Reader& r, const toml::table& t) {
   const toml::table* ot = n ? n->as_table() : nullptr;
   if (!ot) return {};
   auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+    auto canonical = [](const std::filesystem::path& p, std::error_code& ec) {
+      std::filesystem::path c = std::filesystem::weakly_canonical(p, ec).lexically_normal();
+      return c.has_filename() || !c.has_relative_path() ? c : c.parent_path();  // "out/" is "out"
+    };
     std::error_code ec;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    const auto ca = canonical(a, ec);
     if (ec) return false;
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
+    const auto cb = canonical(b, ec);
     return !ec && ca == cb;
   };
   std::vector<std::pair<std::filesystem::path, std::string>> inputs{{plan.folder, "the plan's folder"}};
