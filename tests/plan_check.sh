@@ -198,6 +198,20 @@ printf 'stands = ["stands/OAKHICK.DAT"]\n[output]\ncharts = "stands"\n' > "$work
 [ $? = 2 ] || fail "charts into the stands folder: exit status"
 grep -q 'into.toml:3: output.charts: is the folder of the stand file' "$work/eq/err" || fail "charts into stands: $(cat "$work/eq/err")"
 [ -f "$work/eq/plan/stands/OAKHICK.DAT" ] || fail "the stand file is gone"
+# Another run of the plan recording a stand first (a trigger stands in for
+# it, at the very moment this run writes): a clear message, status 1, and the
+# database as it was.
+cp "$work/eq/plan/copy.sqlite" "$work/eq/plan/twice.sqlite"
+sqlite3 "$work/eq/plan/twice.sqlite" "CREATE TRIGGER other BEFORE INSERT ON stands WHEN NEW.message != 'other' BEGIN
+  INSERT INTO stands VALUES (NEW.run_id, NEW.stand_key, '', '', '', 'ok', 'other', 0); END;"
+before=$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")
+"$bin" run "$work/eq/plan/plan.toml" --database "$work/eq/plan/twice.sqlite" > /dev/null 2> "$work/eq/err"
+[ $? = 1 ] || fail "a stand recorded by another run: exit status"
+grep -q 'another run of this plan is writing ".*twice.sqlite" and recorded a stand this run projected' "$work/eq/err" ||
+  fail "a stand recorded twice says: $(cat "$work/eq/err")"
+grep -q UNIQUE "$work/eq/err" && fail "the database's own words: $(cat "$work/eq/err")"
+[ "$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")" = "$before" ] ||
+  fail "the database changed"
 # A plan that is a named pipe is refused, not waited for.
 mkfifo "$work/eq/fifo"
 timeout 10 "$bin" run "$work/eq/fifo" > /dev/null 2> "$work/eq/err"
