@@ -186,6 +186,13 @@ full_disk() {  # WHAT, then the file to point at /dev/full
 }
 [ -w /dev/full ] && full_disk "the printer copy" lpt/OAKHICK.DAT.LPT1
 [ -w /dev/full ] && full_disk "the CSV copy" csv/.SUMMARY.CSV.part
+# A stand file name the folder takes, but not with .LPT1 after it.
+long=$(printf 'L%.0s' $(seq 248)).DAT
+mkdir -p "$work/eq/long" && cp "$work/eq/plan/ROVOZED.DAT" "$work/eq/long/" && cp "$src/data/OAKHICK.DAT" "$work/eq/long/$long"
+printf 'stands = ["%s"]\n[options]\nC = 1\n[output]\nprinter = "lpt"\n' "$long" > "$work/eq/long/plan.toml"
+"$bin" run "$work/eq/long/plan.toml" > /dev/null 2> "$work/eq/err"
+[ $? = 1 ] || fail "a printer copy name too long: exit status"
+grep -q "cannot write the printer copy \".*/lpt/$long.LPT1\": File name too long" "$work/eq/err" || fail "too long: $(cat "$work/eq/err")"
 mkdir -p "$work/eq/plan/charts2/OAKHICK.DAT" && echo mine > "$work/eq/plan/charts2/OAKHICK.DAT/notes.txt"
 { cat "$work/eq/plan/plan.toml"; printf '[output]\ncharts = "charts2"\ndatabase = "charts2.sqlite"\n'; } > "$work/eq/plan/charts2.toml"
 "$bin" run "$work/eq/plan/charts2.toml" > /dev/null 2> "$work/eq/err"

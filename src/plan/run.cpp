@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "plan/checked_file.h"
 #include "plan/database.h"
 #include "plan/progress.h"
 #include "plan/stand_job.h"
@@ -35,13 +36,12 @@ std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::f
     const std::filesystem::path part = folder / ("." + t.file + ".part");
     std::size_t rows = 0;
     {
-      std::ofstream out(part, std::ios::trunc | std::ios::binary);
-      if (!out) return "cannot write \"" + part.string() + "\": " + std::strerror(errno);
+      CheckedFile buf;
+      if (!buf.Open(part)) return "cannot write \"" + part.string() + "\": " + buf.Why();
+      std::ostream out(&buf);
       rows = db.WriteCsv(runId, t, out);
-      errno = 0;
-      out.close();
-      if (!out) {
-        const std::string why = errno ? std::strerror(errno) : "write failed";
+      out.flush();
+      if (const std::string why = buf.Close(); !why.empty()) {
         std::error_code ec;
         std::filesystem::remove(part, ec);
         return "cannot write \"" + file.string() + "\": " + why;

@@ -17,6 +17,7 @@
 #include "econ/econ.h"
 #include "guides/guides.h"
 #include "reports/reports.h"
+#include "plan/checked_file.h"
 #include "plan/stocking_target.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
@@ -486,14 +487,12 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.SetPausesWait(false);
   PlanKeys keys;
   con.AttachLineSource(&keys);
-  std::ofstream printer;
-  const std::filesystem::path printerFile = plan.printer.empty() ? std::filesystem::path()
+  CheckedFile printerFile;
+  std::ostream printer(&printerFile);
+  const std::filesystem::path printerName = plan.printer.empty() ? std::filesystem::path()
                                                                  : plan.printer / (stand.name + ".LPT1");
-  if (!printerFile.empty()) {
-    printer.open(printerFile, std::ios::trunc | std::ios::binary);
-    if (!printer)
-      out.chartErrors.push_back("cannot write the printer copy \"" + printerFile.string() + "\": " +
-                                 std::strerror(errno));
+  if (!printerName.empty()) {
+    printerFile.Open(printerName);
     con.AttachPrinter(&printer);
   }
   auto p = std::make_unique<Program>(con);
@@ -543,12 +542,10 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   } catch (const StandFailure& f) {
     out.message = f.what();
   }
-  if (!printerFile.empty() && printer.is_open()) {
-    errno = 0;
-    printer.close();
-    if (!printer)
-      out.chartErrors.push_back("cannot write the printer copy \"" + printerFile.string() + "\": " +
-                                 (errno ? std::strerror(errno) : "write failed"));
+  if (!printerName.empty()) {
+    printer.flush();
+    if (const std::string why = printerFile.Close(); !why.empty())
+      out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " + why);
   }
   out.property = Trim(p->hdr.property);
   out.stand = Trim(p->hdr.stand);
