@@ -53,7 +53,11 @@ std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::f
       continue;
     }
     std::filesystem::rename(part, file, ec);
-    if (ec) return "cannot write \"" + file.string() + "\": " + ec.message();
+    if (ec) {
+      const std::string why = ec.message();
+      std::filesystem::remove(part, ec);
+      return "cannot write \"" + file.string() + "\": " + why;
+    }
   }
   return "";
 }
@@ -262,16 +266,12 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
         << "; results in " << dbFile << "\n";
     if (!plan.charts.empty())
       out << charts.size() << " chart files written in " << plan.charts.string() << "\n";
-    if (!csvError.empty()) {
-      err << "vando: the CSV copy: " << csvError << "\n";
-      return 1;
-    }
-    if (!chartErrors.empty()) {
+    if (!chartErrors.empty())
       err << "vando: " << chartErrors.size()
           << (chartErrors.size() == 1 ? " printer copy or chart" : " printer copies or charts")
           << " could not be written (named above); the database holds every figure\n";
-      return 1;
-    }
+    if (!csvError.empty()) err << "vando: the CSV copy: " << csvError << "\n";
+    if (!chartErrors.empty() || !csvError.empty()) return 1;
   } catch (const DatabaseError& e) {
     err << "vando: " << e.what() << "\n";
     return 1;
