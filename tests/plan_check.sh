@@ -70,6 +70,23 @@ dump "$work/whole.sqlite" > "$work/whole.dump"
 dump "$work/killed.sqlite" > "$work/killed.dump"
 cmp -s "$work/whole.dump" "$work/killed.dump" || { diff "$work/whole.dump" "$work/killed.dump" | head; fail "killed ($n stands) and resumed differs from whole"; }
 
+# The CSV copy of a run killed part way: none (nothing torn); resumed, it
+# holds every row of the database once.
+{ cat "$work/a/plan.toml"; printf '[output]\ncsv = "csv"\ndatabase = "csvkill.sqlite"\n'; } > "$work/a/csvkill.toml"
+"$bin" run "$work/a/csvkill.toml" --jobs 2 > /dev/null 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  n=$(sqlite3 "$work/a/csvkill.sqlite" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
+  [ "${n:-0}" -ge 5 ] && break
+  sleep 0.01
+done
+kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+[ "$(sqlite3 "$work/a/csvkill.sqlite" "SELECT count(*) FROM stands")" -lt 110 ] || fail "the CSV run ended before it was killed"
+[ -z "$(ls -A "$work/a/csv" 2>/dev/null | grep -v '^\.')" ] || fail "a killed run left CSV copies: $(ls -A "$work/a/csv")"
+"$bin" run "$work/a/csvkill.toml" --jobs 3 > /dev/null 2>&1 || fail "the resumed CSV run"
+python3 -B "$src/tests/plan_compare.py" "$work/a/csvkill.sqlite" "$work/a/csv" > "$work/a/csvkill.cmp" ||
+  fail "the CSV copy after a kill and a resume: $(tail -3 "$work/a/csvkill.cmp")"
+
 # One bad stand fails alone, with the reader's message.
 mkdir -p "$work/b/stands"
 cp "$work/a"/*.DAT "$work/a"/*.DEF "$work/b/"
