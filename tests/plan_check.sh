@@ -70,6 +70,23 @@ dump "$work/whole.sqlite" > "$work/whole.dump"
 dump "$work/killed.sqlite" > "$work/killed.dump"
 cmp -s "$work/whole.dump" "$work/killed.dump" || { diff "$work/whole.dump" "$work/killed.dump" | head; fail "killed ($n stands) and resumed differs from whole"; }
 
+# The CSV copy of a run killed part way: none (nothing torn); resumed, it
+# holds every row of the database once.
+{ cat "$work/a/plan.toml"; printf '[output]\ncsv = "csv"\ndatabase = "csvkill.sqlite"\n'; } > "$work/a/csvkill.toml"
+"$bin" run "$work/a/csvkill.toml" --jobs 2 > /dev/null 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+  n=$(sqlite3 "$work/a/csvkill.sqlite" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
+  [ "${n:-0}" -ge 5 ] && break
+  sleep 0.01
+done
+kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+[ "$(sqlite3 "$work/a/csvkill.sqlite" "SELECT count(*) FROM stands")" -lt 110 ] || fail "the CSV run ended before it was killed"
+[ -z "$(ls -A "$work/a/csv" 2>/dev/null | grep -v '^\.')" ] || fail "a killed run left CSV copies: $(ls -A "$work/a/csv")"
+"$bin" run "$work/a/csvkill.toml" --jobs 3 > /dev/null 2>&1 || fail "the resumed CSV run"
+python3 -B "$src/tests/plan_compare.py" "$work/a/csvkill.sqlite" "$work/a/csv" > "$work/a/csvkill.cmp" ||
+  fail "the CSV copy after a kill and a resume: $(tail -3 "$work/a/csvkill.cmp")"
+
 # One bad stand fails alone, with the reader's message.
 mkdir -p "$work/b/stands"
 cp "$work/a"/*.DAT "$work/a"/*.DEF "$work/b/"
@@ -163,6 +180,67 @@ grep -q 'REPORT FOR STAND "OAKHICK "' "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fa
 for f in oak-guide-2044.png pine-guide-2044.png OAKHICK-2044-stocking.png OAKHICK-2044-yield.svg; do
   [ -s "$work/eq/plan/charts/OAKHICK.DAT/$f" ] || fail "charts: no $f in $(ls -R "$work/eq/plan/charts")"
 done
+# The CSV copy is written from the database at the end of the run: the very
+# text of the dialogue's CSV files, and run again into a new database it is
+# written afresh, never doubled.
+for db in copy.sqlite again.sqlite; do
+  "$bin" run "$work/eq/plan/out.toml" --database "$work/eq/plan/$db" > /dev/null 2>&1 || fail "the plan with [output] into $db"
+  for f in "$work"/eq/dialogue/*.CSV; do
+    cmp -s "$f" "$work/eq/plan/csv/${f##*/}" || fail "the CSV copy ${f##*/} ($db) differs from the dialogue's"
+  done
+done
+[ "$(ls -A "$work/eq/plan/charts")" = OAKHICK.DAT ] || fail "charts: drawn again, the folder holds $(ls -A "$work/eq/plan/charts")"
+ls "$work/eq/plan/charts/OAKHICK.DAT" | grep -q -- '-2\.' && fail "charts drawn again pile up: $(ls "$work/eq/plan/charts/OAKHICK.DAT")"
+# Output that cannot be written (a full disk) ends the run with status 1,
+# naming the file and the reason; a folder the run did not make is left alone.
+full_disk() {  # WHAT, then the file to point at /dev/full
+  rm -rf "$work/eq/plan/full" && mkdir -p "$work/eq/plan/full/csv" "$work/eq/plan/full/lpt"
+  ln -s /dev/full "$work/eq/plan/full/$2"
+  { cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "full/csv"\nprinter = "full/lpt"\ndatabase = "full/db.sqlite"\n'; } > "$work/eq/plan/full.toml"
+  "$bin" run "$work/eq/plan/full.toml" > /dev/null 2> "$work/eq/err"
+  [ $? = 1 ] || fail "$1 on a full disk: exit status"
+  grep -q "$work/eq/plan/full/.*No space left on device" "$work/eq/err" || fail "$1 on a full disk says: $(cat "$work/eq/err")"
+}
+[ -w /dev/full ] && full_disk "the printer copy" lpt/OAKHICK.DAT.LPT1
+[ -w /dev/full ] && full_disk "the CSV copy" csv/.SUMMARY.CSV.part
+# A stand file name the folder takes, but not with .LPT1 after it.
+long=$(printf 'L%.0s' $(seq 248)).DAT
+mkdir -p "$work/eq/long" && cp "$work/eq/plan/ROVOZED.DAT" "$work/eq/long/" && cp "$src/data/OAKHICK.DAT" "$work/eq/long/$long"
+printf 'stands = ["%s"]\n[options]\nC = 1\n[output]\nprinter = "lpt"\n' "$long" > "$work/eq/long/plan.toml"
+"$bin" run "$work/eq/long/plan.toml" > /dev/null 2> "$work/eq/err"
+[ $? = 1 ] || fail "a printer copy name too long: exit status"
+grep -q "cannot write the printer copy \".*/lpt/$long.LPT1\": File name too long" "$work/eq/err" || fail "too long: $(cat "$work/eq/err")"
+mkdir -p "$work/eq/plan/charts2/OAKHICK.DAT" && echo mine > "$work/eq/plan/charts2/OAKHICK.DAT/notes.txt"
+{ cat "$work/eq/plan/plan.toml"; printf '[output]\ncharts = "charts2"\ndatabase = "charts2.sqlite"\n'; } > "$work/eq/plan/charts2.toml"
+"$bin" run "$work/eq/plan/charts2.toml" > /dev/null 2> "$work/eq/err"
+[ $? = 1 ] || fail "charts over a folder the run did not make: exit status"
+[ "$(cat "$work/eq/plan/charts2/OAKHICK.DAT/notes.txt")" = mine ] || fail "a foreign charts folder was touched"
+grep -q 'charts2/OAKHICK.DAT" is there and was not made by vando run' "$work/eq/err" || fail "foreign charts folder: $(cat "$work/eq/err")"
+# An output folder that is a folder of stands is refused before any is run.
+printf 'stands = ["stands/OAKHICK.DAT"]\n[output]\ncharts = "stands"\n' > "$work/eq/plan/into.toml"
+"$bin" run "$work/eq/plan/into.toml" > /dev/null 2> "$work/eq/err"
+[ $? = 2 ] || fail "charts into the stands folder: exit status"
+grep -q 'into.toml:3: output.charts: is the folder of the stand file' "$work/eq/err" || fail "charts into stands: $(cat "$work/eq/err")"
+[ -f "$work/eq/plan/stands/OAKHICK.DAT" ] || fail "the stand file is gone"
+# Another run of the plan recording a stand first (a trigger stands in for
+# it, at the very moment this run writes): a clear message, status 1, and the
+# database as it was.
+cp "$work/eq/plan/copy.sqlite" "$work/eq/plan/twice.sqlite"
+sqlite3 "$work/eq/plan/twice.sqlite" "CREATE TRIGGER other BEFORE INSERT ON stands WHEN NEW.message != 'other' BEGIN
+  INSERT INTO stands VALUES (NEW.run_id, NEW.stand_key, '', '', '', 'ok', 'other', 0); END;"
+before=$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")
+"$bin" run "$work/eq/plan/plan.toml" --database "$work/eq/plan/twice.sqlite" > /dev/null 2> "$work/eq/err"
+[ $? = 1 ] || fail "a stand recorded by another run: exit status"
+grep -q 'another run of this plan is writing ".*twice.sqlite" and recorded a stand this run projected' "$work/eq/err" ||
+  fail "a stand recorded twice says: $(cat "$work/eq/err")"
+grep -q UNIQUE "$work/eq/err" && fail "the database's own words: $(cat "$work/eq/err")"
+[ "$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")" = "$before" ] ||
+  fail "the database changed"
+# A plan that is a named pipe is refused, not waited for.
+mkfifo "$work/eq/fifo"
+timeout 10 "$bin" run "$work/eq/fifo" > /dev/null 2> "$work/eq/err"
+[ $? = 2 ] || fail "a plan that is a pipe: exit status"
+grep -q "fifo: the plan file is a named pipe, not a plain file" "$work/eq/err" || fail "a pipe as plan: $(cat "$work/eq/err")"
 # Stands of a cruise, read by the import's reader, keyed by their ids.
 mkdir -p "$work/c"
 cp "$src"/tests/fixtures/import/TREES.CSV "$src"/tests/fixtures/import/STANDS.CSV "$work/a/ROVOZED.DAT" "$work/c/"
@@ -172,6 +250,28 @@ printf 'trees_csv = "TREES.CSV"\nstands_csv = "STANDS.CSV"\n[options]\nC = 1\n' 
   "North 40=ok=TREES.CSV Pine 7=ok=TREES.CSV" ] || fail "cruise stands: $(sqlite3 "$work/c/results.sqlite" "SELECT * FROM stands")"
 [ "$(sqlite3 "$work/c/results.sqlite" "SELECT count(*) FROM summary WHERE stand_key = 'Pine 7' AND property = 'Smith farm'")" = 2 ] ||
   fail "the cruise stand's summary"
+
+# Stand ids are anyone's text: an id that reads as a path names files
+# inside the output folders only, by the import's names.
+mkdir -p "$work/d/keep"
+cp "$work/a/ROVOZED.DAT" "$work/d/"
+echo mine > "$work/d/keep/victim"
+{ echo "stand,plot,species,dbh,count,crown_ratio"
+  for id in .. . "$work/d/keep/victim" ../x; do printf '"%s",1,802,8.0,2,\n"%s",1,833,12.0,1,\n' "$id" "$id"; done; } > "$work/d/TREES.CSV"
+{ echo "stand,property,year,age,site_group,site_index,baf,plot_acres,plots"
+  for id in .. . "$work/d/keep/victim" ../x; do printf '"%s",Smith farm,2024,60,20,65,10,,\n' "$id"; done; } > "$work/d/STANDS.CSV"
+printf 'trees_csv = "TREES.CSV"\nstands_csv = "STANDS.CSV"\n[options]\nC = 1\n[output]\nprinter = "out/lpt"\ncharts = "out/charts"\n' > "$work/d/plan.toml"
+"$bin" run "$work/d/plan.toml" > "$work/d.out" 2>&1 || fail "stand ids as paths: $(cat "$work/d.out")"
+[ -f "$work/d/results.sqlite" ] && [ -f "$work/d/plan.toml" ] || fail "the plan's folder was touched"
+[ "$(cat "$work/d/keep/victim")" = mine ] || fail "a file outside the output folders was written"
+# The import's rule: upper case, every run of other characters one '_', 28 at most.
+victim=$(printf '%s' "$work/d/keep/victim" | tr -c 'A-Za-z0-9-' _ | tr a-z A-Z | tr -s _ | cut -c1-28)
+names="$(printf '%s\n' _.DAT __2.DAT _X.DAT "$victim.DAT" | LC_ALL=C sort | tr '\n' ' ')"
+[ "$(cd "$work/d/out/lpt" && LC_ALL=C ls | sed 's/\.LPT1$//' | tr '\n' ' ')" = "$names" ] ||
+  fail "printer copies: $(ls "$work/d/out/lpt" | tr '\n' ' '), not $names"
+[ "$(cd "$work/d/out/charts" && LC_ALL=C ls | tr '\n' ' ')" = "$names" ] || fail "charts: $(ls -a "$work/d/out/charts" | tr '\n' ' ')"
+[ "$(cd "$work/d" && LC_ALL=C ls -A | tr '\n' ' ')" = "ROVOZED.DAT STANDS.CSV TREES.CSV keep out plan.toml results.sqlite " ] ||
+  fail "the plan's folder holds $(ls -A "$work/d")"
 
 # An answer the dialogue refuses, or a step with nothing left to cut, fails
 # the stand with the dialogue's own words.

@@ -393,12 +393,6 @@ bool Reserved(const std::string& base) {
          base[3] >= '0' && base[3] <= '9';
 }
 
-std::string BaseName(const std::string& id, int n) {
-  const std::string suffix = n > 1 ? "_" + std::to_string(n) : "";
-  std::string base = NaturalBase(id).substr(0, kNameLength - suffix.size());
-  if (Reserved(base)) base = base.substr(0, kNameLength - suffix.size() - 1) + "_";
-  return base + suffix + ".DAT";
-}
 
 std::string Shown(double v, int decimals) {
   std::ostringstream s;
@@ -806,9 +800,9 @@ class Cruise {
   void NameFiles() {
     std::map<std::string, std::string> owner;  // file name -> stand id
     for (ImportedStand& s : res_.stands) {
-      const std::string natural = BaseName(s.id, 1);
+      const std::string natural = StandFileName(s.id, 1);
       std::string name = natural;
-      for (int n = 2; owner.count(name); ++n) name = BaseName(s.id, n);
+      for (int n = 2; owner.count(name); ++n) name = StandFileName(s.id, n);
       if (name != natural) s.sameNameAs = owner[natural];
       owner[name] = s.id;
       s.fileName = name;
@@ -840,6 +834,13 @@ std::string Printable(const std::string& v) {
 }
 
 }  // namespace
+
+std::string StandFileName(const std::string& id, int n) {
+  const std::string suffix = n > 1 ? "_" + std::to_string(n) : "";
+  std::string base = NaturalBase(id).substr(0, kNameLength - suffix.size());
+  if (Reserved(base)) base = base.substr(0, kNameLength - suffix.size() - 1) + "_";
+  return base + suffix + ".DAT";
+}
 
 std::string ImportMessage::Text() const {
   std::string s = file;

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <ostream>
 #include <memory>
+
+#include "text/format.h"
 
 namespace vando {
 namespace {
@@ -355,6 +358,42 @@ void ResultsDatabase::FinishRun(std::int64_t runId) {
   sqlite3_bind_int64(up.s, 2, runId);
   if (sqlite3_step(up.s) != SQLITE_DONE)
     throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+}
+
+std::size_t ResultsDatabase::WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out) {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < t.header.size(); ++i) sql += (i ? ", " : "") + Quoted(t.header[i]);
+  sql += " FROM " + TableName(t.file) + " WHERE run_id = ? ORDER BY rowid";
+  Statement q{Prepare(sql)};
+  sqlite3_bind_int64(q.s, 1, runId);
+  std::string line;
+  for (std::size_t i = 0; i < t.header.size(); ++i) line += (i ? "," : "") + CsvField(t.header[i]);
+  out << line << "\r\n";
+  std::size_t rows = 0;
+  int rc;
+  while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+    line.clear();
+    for (int i = 0; i < static_cast<int>(t.header.size()); ++i) {
+      if (i) line += ',';
+      switch (sqlite3_column_type(q.s, i)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER: line += std::to_string(sqlite3_column_int64(q.s, i)); break;
+        // Parsed from the 6-digit text the float gave: that float's shortest form again.
+        case SQLITE_FLOAT: line += Shortest(static_cast<float>(sqlite3_column_double(q.s, i))); break;
+        default:
+          line += CsvField(reinterpret_cast<const char*>(sqlite3_column_text(q.s, i)));
+      }
+    }
+    out << line << "\r\n";
+    ++rows;
+  }
+  if (rc != SQLITE_DONE) throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  return rows;
+}
+
+bool ResultsDatabase::StandTwice(const DatabaseError& e) {
+  return std::string_view(e.what()).find("UNIQUE constraint failed: stands.run_id, stands.stand_key") !=
+         std::string_view::npos;
 }
 
 }  // namespace vando

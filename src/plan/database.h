@@ -73,7 +73,9 @@ struct StandRows {
   std::vector<Table> tables;  // in the order the reports wrote them
   std::vector<LogEntry> log;
   std::vector<std::string> charts;       // "Chart written: FOLDER/NAME" per file
-  std::vector<std::string> chartErrors;  // why a chart could not be written
+  // A chart or printer copy that could not be written, file and reason:
+  // the stand's figures stand, the run ends with status 1.
+  std::vector<std::string> chartErrors;
 };
 
 struct RunRecord {
@@ -118,6 +120,13 @@ class ResultsDatabase {
   void FinishRun(std::int64_t runId);
   // Stands of the run recorded as failed.
   int FailedStands(std::int64_t runId);
+  // The run's rows of one CSV file's table as that file holds them: the
+  // header, then the rows in rowid order, CR LF. Figures (REAL) in the
+  // spreadsheet figures' shortest form, the text the CSV file carried.
+  // The number of rows written.
+  std::size_t WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out);
+  // True when `e` says that the stand was recorded twice in the run.
+  static bool StandTwice(const DatabaseError& e);
 
  private:
   void Exec(const std::string& sql);

@@ -3,7 +3,9 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "driver/screens.h"
 #include "econ/econ.h"
 #include "import/import.h"
+#include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "stocking/stocking.h"
 
@@ -149,13 +152,29 @@ Fail Stands(const Reader& r, const toml::table& t) {
                        "two stands are named " + key + " (" + it->second.string() + " and " + f.string() + ")");
     }
   }
-  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", "", Relative(r.plan, f)});
+  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", "", Relative(r.plan, f), ""});
   return {};
 }
 
-std::optional<std::string> WholeFile(const std::filesystem::path& f) {
+// What a name that is no plain file is, for a message ("a folder"); empty
+// for a plain file. A device or a pipe would be read without end.
+std::string NotPlain(const std::filesystem::path& f) {
+  std::string kind(NotAPlainFile(f));
+  std::transform(kind.begin(), kind.end(), kind.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return kind;
+}
+
+std::optional<std::string> WholeFile(const std::filesystem::path& f, std::string& why) {
+  if (const std::string kind = NotPlain(f); !kind.empty()) {
+    why = "is " + kind + ", not a plain file";
+    return std::nullopt;
+  }
   std::ifstream in(f, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return std::nullopt;
+  }
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -174,12 +193,13 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
   };
   const std::filesystem::path treesFile = path(*trees);
   const std::filesystem::path standsFile = stands ? path(*stands) : std::filesystem::path();
-  const auto treesText = WholeFile(treesFile);
-  if (!treesText) return r.Error(t.get("trees_csv"), "trees_csv", "cannot read \"" + *trees + "\"");
+  std::string why;
+  const auto treesText = WholeFile(treesFile, why);
+  if (!treesText) return r.Error(t.get("trees_csv"), "trees_csv", "\"" + *trees + "\" " + why);
   std::string standsText;
   if (stands) {
-    const auto got = WholeFile(standsFile);
-    if (!got) return r.Error(t.get("stands_csv"), "stands_csv", "cannot read \"" + *stands + "\"");
+    const auto got = WholeFile(standsFile, why);
+    if (!got) return r.Error(t.get("stands_csv"), "stands_csv", "\"" + *stands + "\" " + why);
     standsText = *got;
   }
   const ImportResult res = ReadCruise(sp, *treesText, standsText, ImportDefaults{},
@@ -199,17 +219,82 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
     return {};
   };
   for (const ImportedStand& s : res.stands)
-    if (Fail f = add({s.id, treesFile, true, s.text, "", Relative(r.plan, treesFile)})) return f;
+    if (Fail f = add({s.id, treesFile, true, s.text, "", Relative(r.plan, treesFile), ""})) return f;
   for (const std::string& id : res.refused) {
     std::string why;
     for (const ImportMessage& m : res.messages)
       if (m.stand == id) why += (why.empty() ? "" : "; ") + m.Text();
     if (Fail f = add({id, treesFile, true, "", why.empty() ? "refused by the import" : why,
-                      Relative(r.plan, treesFile)}))
+                      Relative(r.plan, treesFile), ""}))
       return f;
   }
   std::sort(r.plan.stands.begin(), r.plan.stands.end(),
             [](const PlanStand& a, const PlanStand& b) { return a.key < b.key; });
+  return {};
+}
+
+// Every stand's name for its output files, in key order, so that the
+// same plan names them alike for any number of jobs and any shard.
+void NameOutputs(Plan& plan) {
+  std::set<std::string> taken;  // upper case: a folder may not tell case apart
+  auto upper = [](std::string v) {
+    std::transform(v.begin(), v.end(), v.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return v;
+  };
+  for (PlanStand& s : plan.stands) {
+    // A tree-list file's name is one component of its folder already.
+    const bool asIs = !s.imported && s.key != "." && s.key != ".." && !s.key.empty() &&
+                      s.key.find('/') == std::string::npos;
+    std::string name = asIs ? s.key : StandFileName(s.key);
+    for (int n = 2; taken.count(upper(name)); ++n) {
+      if (asIs) {
+        const std::filesystem::path k(s.key);
+        name = k.stem().string() + "_" + std::to_string(n) + k.extension().string();
+      } else {
+        name = StandFileName(s.key, n);
+      }
+    }
+    taken.insert(upper(name));
+    s.name = name;
+  }
+}
+
+// An output folder must not be the plan's folder, a folder of its stand
+// files or another output folder: its files would be mixed with theirs.
+Fail OutputFolders(const Reader& r, const toml::table& t) {
+  const Plan& plan = r.plan;
+  const toml::node* n = t.get("output");
+  const toml::table* ot = n ? n->as_table() : nullptr;
+  if (!ot) return {};
+  auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+    auto canonical = [](const std::filesystem::path& p, std::error_code& ec) {
+      std::filesystem::path c = std::filesystem::weakly_canonical(p, ec).lexically_normal();
+      return c.has_filename() || !c.has_relative_path() ? c : c.parent_path();  // "out/" is "out"
+    };
+    std::error_code ec;
+    const auto ca = canonical(a, ec);
+    if (ec) return false;
+    const auto cb = canonical(b, ec);
+    return !ec && ca == cb;
+  };
+  std::vector<std::pair<std::filesystem::path, std::string>> inputs{{plan.folder, "the plan's folder"}};
+  for (const PlanStand& s : plan.stands)
+    inputs.push_back({s.file.parent_path().empty() ? std::filesystem::path(".") : s.file.parent_path(),
+                      "the folder of the stand file \"" + s.source + "\""});
+  const std::pair<const std::filesystem::path*, const char*> outs[] = {
+      {&plan.csv, "csv"}, {&plan.printer, "printer"}, {&plan.charts, "charts"}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto& [folder, key] = outs[k];
+    if (folder->empty()) continue;
+    const std::string name = Key("output", key);
+    for (const auto& [in, what] : inputs)
+      if (same(*folder, in)) return r.Error(ot->get(key), name, "is " + what + "; name a folder of its own");
+    for (std::size_t j = 0; j < k; ++j)
+      if (!outs[j].first->empty() && same(*folder, *outs[j].first))
+        return r.Error(ot->get(key), name,
+                       std::string("is the folder of output.") + outs[j].second + "; name a folder of its own");
+  }
   return {};
 }
 
@@ -759,6 +844,8 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   if (Fail f = SetUp(r, t, *s, data)) return f;
   if (Fail f = Imported(r, t, s->p.sp)) return f;
   if (plan.stands.empty()) return r.Error(nullptr, "stands", "the plan names no stands");
+  NameOutputs(plan);
+  if (Fail f = OutputFolders(r, t)) return f;
   if (Fail f = Options(r, t, *s)) return f;
   if (plan.options.E == 1 && plan.econDefaults.empty())
     return r.Error(t.get("economics"), "economics", "no ECON.DEF in the plan's folder nor installed");
@@ -771,11 +858,10 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
 
 std::optional<PlanError> ReadPlan(const std::filesystem::path& file, Plan& plan, SpeciesTable& sp,
                                   Devices& dev, const std::filesystem::path& data) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return PlanError{file.string(), 0, "", "cannot open the plan file"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParsePlan(text.str(), file, plan, sp, dev, data);
+  std::string why;
+  const auto text = WholeFile(file, why);
+  if (!text) return PlanError{file.string(), 0, "", "the plan file " + why};
+  return ParsePlan(*text, file, plan, sp, dev, data);
 }
 
 }  // namespace vando

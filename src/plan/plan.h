@@ -80,6 +80,10 @@ struct PlanStand {
   // The file as the plan's folder sees it ("stands/OAK7.DAT"), the same
   // wherever the plan is run from.
   std::string source;
+  // Its printer copy and charts folder are named after this: one path
+  // component, the key itself for a tree-list file, the name `vando import`
+  // would give an imported stand, kept apart from the others by _2, _3...
+  std::string name;
 };
 
 struct Plan {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "driver/test_folder.h"
 #include "plan/database.h"
@@ -118,6 +120,13 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
        "economics.activity[1]: give year and amount, first, last and amount, or occurrences"},
       {"stands = [\"OAKHICK.DAT\"]\n[output]\ncharts = \"\"\n", "plan.toml:3: output.charts: names no file or folder"},
       {"stands = [\"OAKHICK.DAT\"\n", "plan.toml:1"},
+      {"stands = [\"OAKHICK.DAT\"]\n[output]\ncharts = \".\"\n",
+       "plan.toml:3: output.charts: is the plan's folder; name a folder of its own"},
+      {"stands = [\"OAKHICK.DAT\"]\n[output]\ncsv = \"out\"\nprinter = \"out/\"\n",
+       "plan.toml:4: output.printer: is the folder of output.csv; name a folder of its own"},
+      {"stands = [\"OAKHICK.DAT\"]\ntrees_csv = \"/dev/zero\"\n",
+       "plan.toml:2: trees_csv: \"/dev/zero\" is a device, not a plain file"},
+      {"stands = [\"OAKHICK.DAT\"]\ntrees_csv = \".\"\n", "plan.toml:2: trees_csv: \".\" is a folder, not a plain file"},
       {"stands = [\"OAKHICK.DAT\"]\n# caf\xc3\xa9\n", "plan.toml:2: column 6 holds a character that is not plain ASCII text"},
   };
   for (const auto& c : cases) {
@@ -127,6 +136,57 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
     EXPECT_NE(e->What().find(c.what), std::string::npos) << e->What() << "\nfor\n" << c.text;
     EXPECT_EQ(e->What().rfind((f.dir / "plan.toml").string(), 0), 0u) << e->What();
   }
+}
+
+// Stand ids of a cruise are anyone's text: the names of their output
+// files are one component each, by the import's rule, kept apart in key order.
+TEST(PlanReader, OutputNamesAreOneSafeComponentEach) {
+  PlanFolder f;
+  {
+    std::ofstream t(f.dir / "TREES.CSV", std::ios::binary);
+    t << "stand,plot,species,dbh,count,crown_ratio\n";
+    for (const char* id : {"/abs/path/victim", "..", ".", "../../x", "a", "A", "OAKHICK"})
+      t << '"' << id << "\",1,802,8.0,2,\n";
+  }
+  const auto e = f.Parse("stands = [\"OAKHICK.DAT\"]\ntrees_csv = \"TREES.CSV\"\n");
+  ASSERT_FALSE(e) << e->What();
+  std::map<std::string, std::string> names;
+  for (const PlanStand& s : f.plan.stands) names[s.key] = s.name;
+  // Key order: "." < ".." < "../../x" < "/abs/path/victim" < "A" < "OAKHICK" < "OAKHICK.DAT"
+  // (the tree-list file) < "a".
+  const std::map<std::string, std::string> expected = {
+      {".", "_.DAT"},          {"..", "__2.DAT"},    {"../../x", "_X.DAT"},
+      {"/abs/path/victim", "_ABS_PATH_VICTIM.DAT"}, {"A", "A.DAT"},
+      {"OAKHICK", "OAKHICK.DAT"}, {"OAKHICK.DAT", "OAKHICK_2.DAT"}, {"a", "A_2.DAT"}};
+  EXPECT_EQ(names, expected);
+}
+
+// A plan naming a pipe would wait for ever for its text.
+TEST(PlanReader, RefusesAPlanOrCruiseThatIsNoPlainFile) {
+  PlanFolder f;
+  ASSERT_EQ(mkfifo((f.dir / "pipe").c_str(), 0600), 0);
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  auto e = ReadPlan(f.dir / "pipe", plan, sp, dev, "");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->What(), (f.dir / "pipe").string() + ": the plan file is a named pipe, not a plain file");
+  e = f.Parse("stands = [\"OAKHICK.DAT\"]\ntrees_csv = \"pipe\"\n");
+  ASSERT_TRUE(e);
+  EXPECT_NE(e->What().find("plan.toml:2: trees_csv: \"pipe\" is a named pipe, not a plain file"), std::string::npos)
+      << e->What();
+}
+
+// An output folder among the stand files would mix with them.
+TEST(PlanReader, RefusesAnOutputFolderHoldingStandFiles) {
+  PlanFolder f;
+  std::filesystem::create_directory(f.dir / "stands");
+  std::filesystem::copy_file(kData / "OAKHICK.DAT", f.dir / "stands" / "OAKHICK.DAT");
+  const auto e = f.Parse("stands = [\"stands/OAKHICK.DAT\"]\n[output]\ncharts = \"stands\"\n");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->What(), (f.dir / "plan.toml").string() +
+                           ":3: output.charts: is the folder of the stand file \"stands/OAKHICK.DAT\"; "
+                           "name a folder of its own");
 }
 
 TEST(PlanReader, TakesSetUpFromTheDataFolderWhenThePlanFolderHasNone) {

@@ -1,6 +1,8 @@
 #include "plan/run.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <fstream>
 #include <iostream>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "plan/checked_file.h"
 #include "plan/database.h"
 #include "plan/progress.h"
 #include "plan/stand_job.h"
@@ -21,24 +24,42 @@ bool WholeArg(const std::string& s, int& v) {
   return true;
 }
 
-// The copy of the rows in the CSV folder, appended as --csv appends.
-void AppendCsvCopy(const std::filesystem::path& folder, const StandRows& s) {
-  for (const StandRows::Table& t : s.tables) {
+// The CSV copies of the run, from the database once its stands are in:
+// the copy always equals the record, however often the run was killed and
+// resumed. Each file is written under a temporary name and renamed over the
+// one before, so a copy is whole or the earlier one. A table without rows
+// leaves no file, but empties one an earlier run of the plan wrote.
+// Empty, or the file that could not be written and why.
+std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::filesystem::path& folder) {
+  for (const CsvTable& t : CsvTables()) {
     const std::filesystem::path file = folder / t.file;
+    const std::filesystem::path part = folder / ("." + t.file + ".part");
+    std::size_t rows = 0;
+    {
+      CheckedFile buf;
+      if (!buf.Open(part)) return "cannot write \"" + part.string() + "\": " + buf.Why();
+      std::ostream out(&buf);
+      rows = db.WriteCsv(runId, t, out);
+      out.flush();
+      if (const std::string why = buf.Close(); !why.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(part, ec);
+        return "cannot write \"" + file.string() + "\": " + why;
+      }
+    }
     std::error_code ec;
-    const bool fresh = !std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0;
-    std::string text;
-    auto add = [&text](const CsvRow& r) {
-      for (std::size_t i = 0; i < r.size(); ++i) text += (i ? "," : "") + CsvField(r[i]);
-      text += "\r\n";
-    };
-    if (fresh)
-      for (const CsvTable& c : CsvTables())
-        if (c.file == t.file) add(c.header);
-    for (const CsvRow& r : t.rows) add(r);
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << text;
+    if (rows == 0 && !std::filesystem::exists(file, ec)) {
+      std::filesystem::remove(part, ec);
+      continue;
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) {
+      const std::string why = ec.message();
+      std::filesystem::remove(part, ec);
+      return "cannot write \"" + file.string() + "\": " + why;
+    }
   }
+  return "";
 }
 
 constexpr std::size_t kGroupRows = 20000;  // rows of the stands committed at once
@@ -207,8 +228,6 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
           std::vector<const StandRows*> commit;
           for (const StandRows& r : group) commit.push_back(&r);
           db.Commit(runId, commit);
-          if (!plan.csv.empty())
-            for (const StandRows& r : group) AppendCsvCopy(plan.csv, r);
         } catch (...) {
           writeError = std::current_exception();
         }
@@ -225,8 +244,21 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     line.Finish();
     for (const std::string& c : charts) out << c << "\n";
     for (const std::string& e : chartErrors) err << "vando: " << e << "\n";
-    if (writeError) std::rethrow_exception(writeError);
+    if (writeError) {
+      try {
+        std::rethrow_exception(writeError);
+      } catch (const DatabaseError& e) {
+        if (!ResultsDatabase::StandTwice(e)) throw;
+        // Its transaction was rolled back: the database holds each stand once.
+        err << "vando: another run of this plan is writing \"" << dbFile
+            << "\" and recorded a stand this run projected; this run stops, the database is whole"
+               " (run the plan again when the other is done to finish it)\n";
+        return 1;
+      }
+    }
     db.FinishRun(runId);
+    std::string csvError;
+    if (!plan.csv.empty()) csvError = WriteCsvCopies(db, runId, plan.csv);
     total = static_cast<int>(selected.size());
     failed = db.FailedStands(runId);
     out << total << (total == 1 ? " stand, " : " stands, ") << failed << " failed"
@@ -234,6 +266,12 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
         << "; results in " << dbFile << "\n";
     if (!plan.charts.empty())
       out << charts.size() << " chart files written in " << plan.charts.string() << "\n";
+    if (!chartErrors.empty())
+      err << "vando: " << chartErrors.size()
+          << (chartErrors.size() == 1 ? " printer copy or chart" : " printer copies or charts")
+          << " could not be written (named above); the database holds every figure\n";
+    if (!csvError.empty()) err << "vando: the CSV copy: " << csvError << "\n";
+    if (!chartErrors.empty() || !csvError.empty()) return 1;
   } catch (const DatabaseError& e) {
     err << "vando: " << e.what() << "\n";
     return 1;

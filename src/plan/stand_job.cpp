@@ -17,6 +17,7 @@
 #include "econ/econ.h"
 #include "guides/guides.h"
 #include "reports/reports.h"
+#include "plan/checked_file.h"
 #include "plan/stocking_target.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
@@ -406,13 +407,52 @@ class PlanChoices : public StandChoices {
   int logYear_ = 0;
 };
 
-// Both stocking guides with the stand's whole course, as letter K of the
-// management menu draws them, into a folder of the stand's own.
-void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder) {
+// Marks a charts folder as the run's own: only such a folder is ever
+// replaced or removed.
+constexpr const char* kChartsMark = ".vando-charts";
+
+bool OwnFolder(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);  // a resumed stand draws afresh
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw StandFailure("cannot make the folder \"" + folder.string() + "\": " + ec.message());
+  return std::filesystem::is_directory(folder, ec) &&
+         std::filesystem::is_regular_file(folder / kChartsMark, ec);
+}
+
+// A fresh folder to draw a stand's charts in, beside where they go; one a
+// killed run left is the run's own and drawn afresh.
+std::filesystem::path DrawingFolder(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path() / ("." + target.filename().string() + ".drawing");
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  if (OwnFolder(folder)) std::filesystem::remove_all(folder, ec);
+  if (ec || !std::filesystem::create_directory(folder, ec) || ec)
+    throw StandFailure("cannot make the folder \"" + folder.string() + "\": " +
+                       (ec ? ec.message() : "something of that name is there and was not made by vando run"));
+  std::ofstream mark(folder / kChartsMark, std::ios::binary);
+  mark << "charts drawn by vando run\n";
+  mark.close();
+  if (!mark) throw StandFailure("cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(errno));
+  return folder;
+}
+
+// The drawn folder in the place of the stand's charts: an earlier one of
+// the run's own is replaced, anything else is left alone.
+std::string PutInPlace(const std::filesystem::path& drawn, const std::filesystem::path& target) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+    if (!OwnFolder(target) || std::filesystem::is_symlink(target, ec))
+      return "\"" + target.string() + "\" is there and was not made by vando run; the charts stay in \"" +
+             drawn.string() + "\"";
+    std::filesystem::remove_all(target, ec);
+    if (ec) return "cannot replace \"" + target.string() + "\": " + ec.message();
+  }
+  std::filesystem::rename(drawn, target, ec);
+  if (ec) return "cannot rename \"" + drawn.string() + "\" to \"" + target.string() + "\": " + ec.message();
+  return "";
+}
+
+// Both stocking guides with the stand's whole course, as letter K of the
+// management menu draws them, into the stand's own folder.
+void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder, std::vector<std::string>& errors) {
   keys.For("charts: ");
   for (const char* guide : {"1", "2"}) {
     keys.Add(guide, "1 TO 3");
@@ -421,6 +461,14 @@ void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder) {
   }
   keys.Add("3", "1 TO 3");
   ShowStockingGuides(p, folder);
+  // The guides' pictures are drawn by the dialogue's code, which only says
+  // on the screen when one cannot be saved.
+  for (const char* stem : {"oak-guide-", "pine-guide-"}) {
+    const std::filesystem::path f = folder / (stem + std::to_string(p.st.year) + ".png");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(f, ec) || std::filesystem::file_size(f, ec) == 0 || ec)
+      errors.push_back("cannot write the chart \"" + f.string() + "\"");
+  }
 }
 
 }  // namespace
@@ -439,9 +487,12 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.SetPausesWait(false);
   PlanKeys keys;
   con.AttachLineSource(&keys);
-  std::ofstream printer;
-  if (!plan.printer.empty()) {
-    printer.open(plan.printer / (stand.key + ".LPT1"), std::ios::trunc);
+  CheckedFile printerFile;
+  std::ostream printer(&printerFile);
+  const std::filesystem::path printerName = plan.printer.empty() ? std::filesystem::path()
+                                                                 : plan.printer / (stand.name + ".LPT1");
+  if (!printerName.empty()) {
+    printerFile.Open(printerName);
     con.AttachPrinter(&printer);
   }
   auto p = std::make_unique<Program>(con);
@@ -464,17 +515,23 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     con.ClearScreen();
     ShowProjectionSummary(*p);
     if (!plan.charts.empty()) {
-      const std::filesystem::path folder = plan.charts / stand.key;
-      Charts(*p, keys, folder);
+      const std::filesystem::path target = plan.charts / stand.name;
+      const std::filesystem::path folder = DrawingFolder(target);
+      Charts(*p, keys, folder, out.chartErrors);
       const std::string written = " Chart written: ";
-      // Named after the stand's key: every stand of a plan has its own.
-      const std::string name = std::filesystem::path(stand.key).stem().string();
+      // Named after the stand: every stand of a plan has its own name.
+      const std::string name = std::filesystem::path(stand.name).stem().string();
+      std::vector<std::string> files;
       for (const std::string& line : WriteStandCharts(*p, folder, name))
         if (line.rfind(written, 0) == 0) {
-          out.charts.push_back("Chart written: " + (folder / line.substr(written.size())).string());
+          files.push_back(line.substr(written.size()));
         } else {
           out.chartErrors.push_back(line.substr(1));
         }
+      const std::string moved = PutInPlace(folder, target);
+      if (!moved.empty()) out.chartErrors.push_back(moved);
+      for (const std::string& f : files)
+        out.charts.push_back("Chart written: " + ((moved.empty() ? target : folder) / f).string());
     }
     out.ok = true;
   } catch (const ProgramExit&) {
@@ -484,6 +541,11 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
                                    : keys.Failure();
   } catch (const StandFailure& f) {
     out.message = f.what();
+  }
+  if (!printerName.empty()) {
+    printer.flush();
+    if (const std::string why = printerFile.Close(); !why.empty())
+      out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " + why);
   }
   out.property = Trim(p->hdr.property);
   out.stand = Trim(p->hdr.stand);
