@@ -49,18 +49,26 @@ grep -q "resumed, 30 done before" "$work/again" || fail "rerun says: $(cat "$wor
 dump "$work/j1.sqlite" > "$work/again.dump"
 cmp -s "$work/j1.dump" "$work/again.dump" || fail "a rerun changed the database"
 
+# A run in the background, killed with SIGKILL once DB records 5 stands.
+run_and_kill() {  # DB PLAN ARGS...
+  local db=$1 pid n
+  shift
+  "$bin" run "$@" > /dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do
+    n=$(sqlite3 "$db" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
+    [ "${n:-0}" -ge 5 ] && break
+    sleep 0.01
+  done
+  kill -KILL $pid 2>/dev/null
+  wait $pid 2>/dev/null
+}
+
 # Killed with SIGKILL part way, the database holds whole stands; resumed, it
 # equals the uninterrupted run.
 for i in $(seq 20 99); do cp "$src/data/OAKHICK.DAT" "$work/a/stands/ZZ$i.DAT"; done
 "$bin" run "$work/a/plan.toml" --jobs 2 --database "$work/whole.sqlite" > /dev/null 2>&1 || fail "whole run"
-"$bin" run "$work/a/plan.toml" --jobs 2 --database "$work/killed.sqlite" > /dev/null 2>&1 &
-pid=$!
-for _ in $(seq 200); do
-  n=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
-  [ "${n:-0}" -ge 5 ] && break
-  sleep 0.01
-done
-kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+run_and_kill "$work/killed.sqlite" "$work/a/plan.toml" --jobs 2 --database "$work/killed.sqlite"
 n=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM stands") || fail "the killed database does not open"
 [ "$n" -lt 110 ] || fail "the run ended before it was killed"
 whole=$(sqlite3 "$work/killed.sqlite" "SELECT count(*) FROM (SELECT DISTINCT stand_key FROM conditions)")
@@ -73,14 +81,7 @@ cmp -s "$work/whole.dump" "$work/killed.dump" || { diff "$work/whole.dump" "$wor
 # The CSV copy of a run killed part way: none (nothing torn); resumed, it
 # holds every row of the database once.
 { cat "$work/a/plan.toml"; printf '[output]\ncsv = "csv"\ndatabase = "csvkill.sqlite"\n'; } > "$work/a/csvkill.toml"
-"$bin" run "$work/a/csvkill.toml" --jobs 2 > /dev/null 2>&1 &
-pid=$!
-for _ in $(seq 200); do
-  n=$(sqlite3 "$work/a/csvkill.sqlite" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
-  [ "${n:-0}" -ge 5 ] && break
-  sleep 0.01
-done
-kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+run_and_kill "$work/a/csvkill.sqlite" "$work/a/csvkill.toml" --jobs 2
 [ "$(sqlite3 "$work/a/csvkill.sqlite" "SELECT count(*) FROM stands")" -lt 110 ] || fail "the CSV run ended before it was killed"
 [ -z "$(ls -A "$work/a/csv" 2>/dev/null | grep -v '^\.')" ] || fail "a killed run left CSV copies: $(ls -A "$work/a/csv")"
 "$bin" run "$work/a/csvkill.toml" --jobs 3 > /dev/null 2>&1 || fail "the resumed CSV run"
