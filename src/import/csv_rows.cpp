@@ -11,11 +11,11 @@ bool Blank(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-bool SplitCsv(std::string_view text, std::vector<CsvRow>& rows, int& badLine) {
+bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine) {
   rows.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int line = 1;
-  CsvRow row;
+  CsvRecord row;
   row.line = 1;
   std::string field;
   bool any = false;  // the row has begun
@@ -25,7 +25,7 @@ bool SplitCsv(std::string_view text, std::vector<CsvRow>& rows, int& badLine) {
     row.fields.push_back(std::move(field));
     field.clear();
     if (!Blank(row.fields)) rows.push_back(std::move(row));
-    row = CsvRow{};
+    row = CsvRecord{};
     row.line = line;
     any = false;
   };

@@ -7,7 +7,7 @@
 
 namespace vando {
 
-struct CsvRow {
+struct CsvRecord {
   int line = 0;  // line of the file the row starts on, from 1
   std::vector<std::string> fields;
 };
@@ -17,7 +17,7 @@ struct CsvRow {
 // CR LF or CR; a UTF-8 byte-order mark at the start is skipped. Rows whose
 // fields are all blank are dropped. False, with the line where the quote
 // opened in `badLine`, when a quoted field is never closed.
-bool SplitCsv(std::string_view text, std::vector<CsvRow>& rows, int& badLine);
+bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine);
 
 // A header name as it is matched: lower case, without blanks, '_' and '-'.
 std::string ColumnKey(std::string_view name);

@@ -13,8 +13,10 @@
 #include <tuple>
 
 #include "import/csv_rows.h"
+#include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "stand/tree_file.h"
+#include "stocking/stocking.h"
 
 namespace vando {
 namespace {
@@ -32,13 +34,6 @@ std::string Trim(std::string_view s) {
   if (b == std::string_view::npos) return "";
   std::size_t e = s.find_last_not_of(" \t");
   return std::string(s.substr(b, e - b + 1));
-}
-
-bool HasControl(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-  });
 }
 
 // A decimal number, finite; a leading '+' is allowed.
@@ -207,12 +202,12 @@ const std::vector<Column>& StandColumns() {
 
 struct Table {
   std::string file;
-  std::vector<CsvRow> rows;  // data rows, header taken off
+  std::vector<CsvRecord> rows;  // data rows, header taken off
   std::map<std::string, std::size_t> column;  // key -> position
   std::vector<std::string> heading;           // as written in the header
 
   // The field of a column in a row, trimmed; empty when absent.
-  std::string Get(const CsvRow& r, const std::string& key) const {
+  std::string Get(const CsvRecord& r, const std::string& key) const {
     auto it = column.find(key);
     if (it == column.end() || it->second >= r.fields.size()) return "";
     return Trim(r.fields[it->second]);
@@ -221,7 +216,7 @@ struct Table {
     auto it = column.find(key);
     return it == column.end() ? key : Trim(heading[it->second]);
   }
-  std::string Get(const CsvRow& r, const Column& c) const { return Get(r, ColumnKey(c.name)); }
+  std::string Get(const CsvRecord& r, const Column& c) const { return Get(r, ColumnKey(c.name)); }
   std::string Heading(const Column& c) const {
     auto it = column.find(ColumnKey(c.name));
     return it == column.end() ? c.name : Trim(heading[it->second]);
@@ -245,7 +240,7 @@ struct Reader {
   bool Open(Table& t, const std::string& text, const std::vector<Column>& columns,
             const char* rowIs) {
     int bad = 0;
-    std::vector<CsvRow> rows;
+    std::vector<CsvRecord> rows;
     if (!SplitCsv(text, rows, bad)) {
       WholeFile(t.file, bad, "a quoted field opened here is never closed");
       return false;
@@ -255,7 +250,7 @@ struct Reader {
                                rowIs);
       return false;
     }
-    const CsvRow& head = rows.front();
+    const CsvRecord& head = rows.front();
     for (std::size_t k = 0; k < head.fields.size(); ++k) {
       const std::string key = ColumnKey(head.fields[k]);
       if (std::none_of(columns.begin(), columns.end(),
@@ -406,7 +401,7 @@ std::string Shown(double v, int decimals) {
 // and spoils the row.
 struct RowFields {
   const Table& t;
-  const CsvRow& r;
+  const CsvRecord& r;
   const std::string& id;
   Reader& read;
   bool ok = true;
@@ -448,7 +443,7 @@ class Cruise {
     t.file = treesName_;
     const std::vector<Column>& cols = TreeColumns();
     if (!read_.Open(t, text, cols, "tree")) return;
-    for (const CsvRow& r : t.rows) {
+    for (const CsvRecord& r : t.rows) {
       const std::string id = t.Get(r, cols[kStandId]);
       if (!TakeId(t, r, id)) continue;
       Stand& s = StandOf(id);
@@ -484,7 +479,7 @@ class Cruise {
     t.file = standsName_;
     const std::vector<Column>& cols = StandColumns();
     if (!read_.Open(t, text, cols, "stand")) return;
-    for (const CsvRow& r : t.rows) {
+    for (const CsvRecord& r : t.rows) {
       const std::string id = t.Get(r, cols[kStand]);
       if (!TakeId(t, r, id)) continue;
       Stand& s = StandOf(id);
@@ -499,7 +494,7 @@ class Cruise {
       StandRow sr;
       sr.line = r.line;
       sr.property = t.Get(r, cols[kProperty]);
-      if (HasControl(sr.property)) f.Bad(cols[kProperty], sr.property, "holds a control character");
+      if (HasControlCharacter(sr.property)) f.Bad(cols[kProperty], sr.property, "holds a control character");
       auto whole = [&](StandColumn c, std::optional<int>& into) {
         if (std::optional<double> v = f.Number(cols[c])) into = static_cast<int>(*v);
       };
@@ -549,12 +544,12 @@ class Cruise {
     Program p;
   };
 
-  bool TakeId(const Table& t, const CsvRow& r, const std::string& id) {
+  bool TakeId(const Table& t, const CsvRecord& r, const std::string& id) {
     if (id.empty()) {
       read_.Say(t.file, r.line, t.Heading("stand"), "", "is empty; every row needs a stand id", "");
       return false;
     }
-    if (HasControl(id)) {
+    if (HasControlCharacter(id)) {
       read_.Say(t.file, r.line, t.Heading("stand"), id, "holds a control character", id);
       StandOf(id).bad = true;
       return false;
@@ -563,7 +558,7 @@ class Cruise {
   }
 
   // Fields past the header's columns are a line a column off.
-  bool ExtraFields(const Table& t, const CsvRow& r, const std::string& id) {
+  bool ExtraFields(const Table& t, const CsvRecord& r, const std::string& id) {
     for (std::size_t k = t.heading.size(); k < r.fields.size(); ++k)
       if (!Trim(r.fields[k]).empty()) {
         read_.Say(t.file, r.line, "", Trim(r.fields[k]),
@@ -785,7 +780,7 @@ class Cruise {
     out.mergeInches = inches;
     out.tpa = p.st.totalTPA;
     out.ba = p.st.BATOT;
-    out.qmd = out.tpa > 0 ? std::sqrt(out.ba / (out.tpa * kBAFactor)) : 0;
+    out.qmd = QuadraticMeanDiameter(out.tpa, out.ba);
     for (const auto& [key, r] : combined)
       if (Standing(r.stat)) {
         out.tallyTpa += static_cast<float>(r.tpa);

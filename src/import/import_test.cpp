@@ -292,7 +292,7 @@ TEST(Import, FileNamesAreSafeAndNeverShared) {
 }
 
 TEST(Import, SplitsCsvAsSpreadsheetsWriteIt) {
-  std::vector<CsvRow> rows;
+  std::vector<CsvRecord> rows;
   int bad = 0;
   ASSERT_TRUE(SplitCsv("\xEF\xBB\xBF" "a,b\r\n\"x, \"\"y\"\"\",\"two\r\nlines\"\r\n\r\n , \r\nlast,\"\"", rows, bad));
   ASSERT_EQ(rows.size(), 3u);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -306,6 +305,10 @@ void ResultsDatabase::Commit(std::int64_t runId, const std::vector<const StandRo
   Exec("BEGIN IMMEDIATE");
   try {
     for (const StandRows* s : stands) InsertStand(runId, *s);
+    Statement up{Prepare(kRecountStands)};
+    sqlite3_bind_int64(up.s, 1, runId);
+    if (sqlite3_step(up.s) != SQLITE_DONE)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -334,15 +337,11 @@ void ResultsDatabase::InsertStand(std::int64_t runId, const StandRows& s) {
   const std::string* texts[] = {&s.key, &s.sourceFile, &s.property, &s.stand, &outcome, &s.message};
   for (int i = 0; i < 6; ++i) sqlite3_bind_text(st.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_double(st.s, 8, s.seconds);
-  if (sqlite3_step(st.s) != SQLITE_DONE)
-    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
-  Statement up{Prepare(
-      "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
-      "outcome = 'ok'), stands_failed = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
-      "outcome = 'failed') WHERE run_id = ?1")};
-  sqlite3_bind_int64(up.s, 1, runId);
-  if (sqlite3_step(up.s) != SQLITE_DONE)
-    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  if (sqlite3_step(st.s) != SQLITE_DONE) {
+    const std::string what = "database \"" + path_ + "\": " + sqlite3_errmsg(db_);
+    if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) throw StandRecordedTwice(what);
+    throw DatabaseError(what);
+  }
 }
 
 int ResultsDatabase::FailedStands(std::int64_t runId) {
@@ -389,11 +388,6 @@ std::size_t ResultsDatabase::WriteCsv(std::int64_t runId, const CsvTable& t, std
   }
   if (rc != SQLITE_DONE) throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
   return rows;
-}
-
-bool ResultsDatabase::StandTwice(const DatabaseError& e) {
-  return std::string_view(e.what()).find("UNIQUE constraint failed: stands.run_id, stands.stand_key") !=
-         std::string_view::npos;
 }
 
 }  // namespace vando

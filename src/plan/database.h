@@ -45,6 +45,17 @@ namespace vando {
 struct DatabaseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A stand the run has recorded already: another run of the plan writes
+// the same database.
+struct StandRecordedTwice : DatabaseError {
+  using DatabaseError::DatabaseError;
+};
+
+// Sets a run's stands_ok and stands_failed from its stands rows (?1: the run).
+inline constexpr const char* kRecountStands =
+    "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
+    "outcome = 'ok'), stands_failed = (SELECT count(*) FROM stands WHERE run_id = ?1 AND "
+    "outcome = 'failed') WHERE run_id = ?1";
 
 // Everything one stand adds to the database.
 struct StandRows {
@@ -125,8 +136,6 @@ class ResultsDatabase {
   // spreadsheet figures' shortest form, the text the CSV file carried.
   // The number of rows written.
   std::size_t WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out);
-  // True when `e` says that the stand was recorded twice in the run.
-  static bool StandTwice(const DatabaseError& e);
 
  private:
   void Exec(const std::string& sql);

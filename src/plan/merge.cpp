@@ -351,10 +351,7 @@ void WriteMerged(const std::string& path, std::optional<std::int64_t> replace,
     if (replace) RemoveRun(out, tables, *replace);
     const std::int64_t runId = InsertRun(out, replace, runs);
     for (const std::string& t : tables) CopyTable(out, runId, t, stands, dbs);
-    Statement counts(out,
-                     "UPDATE runs SET stands_ok = (SELECT count(*) FROM stands WHERE run_id = ?1 "
-                     "AND outcome = 'ok'), stands_failed = (SELECT count(*) FROM stands WHERE "
-                     "run_id = ?1 AND outcome = 'failed') WHERE run_id = ?1");
+    Statement counts(out, kRecountStands);
     counts.Bind(1, runId);
     counts.Step();
     out.Exec("COMMIT");
@@ -392,7 +389,7 @@ std::int64_t FailedStands(const std::vector<ShardRun>& runs,
                           const std::vector<std::unique_ptr<Connection>>& dbs) {
   std::int64_t failed = 0;
   for (const ShardRun& r : runs) {
-    Statement q(*dbs[r.input], "SELECT count(*) FROM stands WHERE run_id = ? AND outcome <> 'ok'");
+    Statement q(*dbs[r.input], "SELECT count(*) FROM stands WHERE run_id = ? AND outcome = 'failed'");
     q.Bind(1, r.runId);
     if (q.Step()) failed += q.Int(0);
   }

@@ -247,8 +247,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     if (writeError) {
       try {
         std::rethrow_exception(writeError);
-      } catch (const DatabaseError& e) {
-        if (!ResultsDatabase::StandTwice(e)) throw;
+      } catch (const StandRecordedTwice&) {
         // Its transaction was rolled back: the database holds each stand once.
         err << "vando: another run of this plan is writing \"" << dbFile
             << "\" and recorded a stand this run projected; this run stops, the database is whole"

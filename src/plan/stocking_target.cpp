@@ -59,15 +59,9 @@ bool Gap(const Program& p, std::vector<std::string> answers, std::size_t baAnswe
 }  // namespace
 
 bool LevelOfStand(const Program& p, const StockingLevel& level, float& levelBA, float& BA) {
-  float tpa = 0;
-  BA = 0;
-  for (int i = 1; i <= p.trees.NUMTRS; ++i) {
-    const TreeRecord& r = p.trees.at(i);
-    if (!Standing(r)) continue;
-    tpa += r.TPA;
-    BA += r.BA;
-  }
-  const float qmd = QuadraticMeanDiameter(tpa, BA);
+  const StandingSums s = StandingTotals(p.trees);
+  BA = s.ba;
+  const float qmd = QuadraticMeanDiameter(s.tpa, s.ba);
   if (qmd <= 0) return false;
   const StockingGuide& g = Guide(StandGuide(p));
   levelBA = level.bLine ? LineOnRay(g, false, qmd).BA : level.percent / 100 * LineOnRay(g, true, qmd).BA;
@@ -84,16 +78,10 @@ std::string TypedBasalArea(float ba) {
 std::optional<float> StockingTarget(const Program& p, const std::vector<std::string>& answers,
                                     std::size_t baAnswer, const StockingLevel& level,
                                     std::string& why) {
-  float hi = 0;
-  for (int i = 1; i <= p.trees.NUMTRS; ++i)
-    if (Standing(p.trees.at(i))) hi += p.trees.at(i).BA;
-  float gap = 0, residual = 0;
-  if (!Gap(p, answers, baAnswer, hi, level, gap, residual)) {
-    why = "the thinning's answers were not taken";
-    return std::nullopt;
-  }
   // Already at or below the level: the thinning leaves the stand as it is.
-  if (gap <= 0.1f) return hi;
+  float levelBA = 0, hi = 0;
+  if (!LevelOfStand(p, level, levelBA, hi) || hi - levelBA <= 0.1f) return hi;
+  float gap = 0, residual = 0;
   float lo = 0;
   if (!Gap(p, answers, baAnswer, lo, level, gap, residual)) {
     why = "the thinning's answers were not taken";

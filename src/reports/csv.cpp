@@ -13,9 +13,6 @@
 namespace vando {
 namespace {
 
-// Quadratic mean diameter, inches: the diameter of the tree of mean basal area.
-float QMD(float tpa, float ba) { return tpa > 0 ? std::sqrt(ba / (tpa * kBAFactor)) : 0.0f; }
-
 // The key columns every row of a stand report starts with.
 CsvRow Key(const Program& p, std::string_view title) {
   return {Trim(p.hdr.property), Trim(p.hdr.stand), std::to_string(p.st.year),
@@ -50,7 +47,7 @@ CsvRow StockingHeader() {
 
 CsvRow Figures(const TallyFigures& f) {
   return {Shortest(f.liveTPA), Shortest(f.liveBA),  Shortest(f.liveDBH),
-          Shortest(QMD(f.liveTPA, f.liveBA)), Shortest(f.liveCAI), Shortest(f.cutTPA),
+          Shortest(QuadraticMeanDiameter(f.liveTPA, f.liveBA)), Shortest(f.liveCAI), Shortest(f.cutTPA),
           Shortest(f.cutBA),   Shortest(f.mortTPA), Shortest(f.mortBA)};
 }
 
@@ -133,7 +130,7 @@ CsvRow SummaryRowFields(const Program& p, const SummaryRow& s, int cycle, const 
   return Joined({Trim(p.hdr.property), Trim(p.hdr.stand), std::to_string(s.year),
                  std::to_string(s.age),   std::to_string(cycle), status,
                  Shortest(v[0]),          Shortest(v[3]),        Shortest(v[2]),
-                 Shortest(v[1]),          Shortest(QMD(v[0], v[2])), Shortest(v[4]),
+                 Shortest(v[1]),          Shortest(QuadraticMeanDiameter(v[0], v[2])), Shortest(v[4]),
                  Shortest(v[5]),          Shortest(v[6]),        Shortest(v[7]),
                  Shortest(v[9]),          Shortest(v[8])},
                 StockingFields(s.stocking));

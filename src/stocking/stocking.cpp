@@ -84,25 +84,27 @@ StockingFigures StockingOn(int type, float tpa, float ba, float sdi) {
   return f;
 }
 
+StandingSums StandingTotals(const TreeList& trees) {
+  StandingSums s;
+  for (int i = 1; i <= trees.NUMTRS; ++i) {
+    const TreeRecord& r = trees.at(i);
+    if (!Standing(r)) continue;
+    s.tpa += r.TPA;
+    s.ba += r.BA;
+  }
+  return s;
+}
+
 int StandGuide(const Program& p) {
   if (p.guideChoice == kOakGuide || p.guideChoice == kPineGuide) return p.guideChoice;
-  float ba = 0;
-  for (int i = 1; i <= p.trees.NUMTRS; ++i)
-    if (Standing(p.trees.at(i))) ba += p.trees.at(i).BA;
   float oak, pine;
-  SpeciesShares(p.trees, ba, oak, pine);
+  SpeciesShares(p.trees, StandingTotals(p.trees).ba, oak, pine);
   return GuideOfShares(oak, pine);
 }
 
 StockingFigures StandStocking(const Program& p) {
-  float tpa = 0, ba = 0;
-  for (int i = 1; i <= p.trees.NUMTRS; ++i) {
-    const TreeRecord& r = p.trees.at(i);
-    if (!Standing(r)) continue;
-    tpa += r.TPA;
-    ba += r.BA;
-  }
-  return StockingOn(StandGuide(p), tpa, ba, ReinekeSDI(p.trees));
+  const StandingSums s = StandingTotals(p.trees);
+  return StockingOn(StandGuide(p), s.tpa, s.ba, ReinekeSDI(p.trees));
 }
 
 float BLinePercent(const StockingGuide& g, float qmd) {

@@ -53,6 +53,13 @@ struct GuidePoint {
 // they go on along their first and last segments.
 GuidePoint LineOnRay(const StockingGuide& g, bool aLine, float qmd);
 
+// Trees and basal area per acre of the standing records.
+struct StandingSums {
+  float tpa = 0;
+  float ba = 0;  // sq ft
+};
+StandingSums StandingTotals(const TreeList& trees);
+
 // Quadratic mean diameter, inches, of `tpa` trees with `ba` sq ft; 0 without trees.
 float QuadraticMeanDiameter(float tpa, float ba);
 
