@@ -149,7 +149,7 @@ const std::vector<Column>& TreeColumns() {
   static const std::vector<Column> c = {
       {"stand", Kind::Text, true, {}, 0, 0, nullptr, false, "is empty; every row needs a stand id"},
       {"species", Kind::Text, true, {}, 0, 0, nullptr, false, "is empty; every tree needs a species"},
-      {"dbh", Kind::Real, true, {}, 0.1, 999.9, nullptr, true,
+      {"dbh", Kind::Real, true, {}, 0.1, kMaxDBH, nullptr, true,
        "is not a DBH the tree-list file holds: 0.1 to 999.9 inches"},
       {"plot", Kind::Text, false, {}, 0, 0, nullptr, false, ""},
       {"count", Kind::Whole, false, 1.0, 1, 99999, nullptr, false,

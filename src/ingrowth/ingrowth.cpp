@@ -20,10 +20,9 @@ bool KnownKeld(const Program& p, TreeRecord& r) {
   r.GRP = p.sp.grp[slot - 1];
   return true;
 }
-// The tree list file holds a DBH of at most 999.9: a larger one could not be
-// saved, and a huge one would overflow the growth cycle's sums.
-constexpr float kMaxDbh = 999.9f;  // inches
-bool DbhOk(const Program&, TreeRecord& r) { return r.DBH >= 1.0f && r.DBH <= kMaxDbh; }
+// A DBH the tree list file cannot hold could not be saved, and a huge one
+// would overflow the growth cycle's sums.
+bool DbhOk(const Program&, TreeRecord& r) { return r.DBH >= 1.0f && r.DBH <= kMaxDBH; }
 // A crown ratio that the tree list file would hold as 0.0 is read back as
 // not measured: it is not measured here either, so the record and its saved
 // copy agree.
@@ -57,7 +56,7 @@ const std::array<Item, 6> kItems = {{
     {&TreeRecord::KELD, nullptr, KnownKeld, "(A) Enter KELD code :  ",
      "VANDO DOES NOT RECOGNIZE THIS AS A KELD SPECIES CODE.", "KELD species code."},
     {nullptr, &TreeRecord::DBH, DbhOk, "(B) Enter tree diameter at 4.5 feet (>= 1\") :  ",
-     "VANDO ALLOWS DBH >= 1.0", "Tree diameter.", "VANDO ALLOWS DBH <= 999.9", kMaxDbh},
+     "VANDO ALLOWS DBH >= 1.0", "Tree diameter.", "VANDO ALLOWS DBH <= 999.9", kMaxDBH},
     {nullptr, &TreeRecord::CR, CrownOk, "(C) Enter crown ratio (0.0 - 9.9, 0.0=not measured) :  ",
      "VANDO ALLOWS CROWN RATIO BETWEEN 0.0 AND 9.9.", "Crown ratio."},
     {nullptr, &TreeRecord::TPA, TpaOk, "(D) Enter trees per acre (0.1 - 4000) :  ",

@@ -435,7 +435,6 @@ Fail Stocking(const Reader& r, const toml::table& t, const std::string& where, P
 Fail Step(const Reader& r, const toml::table& t, const std::string& where, const SpeciesTable& sp,
           const RunOptions& o, int nclass, PlanStep& s) {
   s.name = where;
-  s.line = static_cast<int>(t.source().begin.line);
   if (Fail f = OnlyKnown(r, t, where,
                          {"year", "cycle", "action", "order", "basal_area", "stocking", "trees", "dbh_min",
                           "dbh_max", "class", "reserved", "favored", "tree_class", "species",
@@ -629,7 +628,6 @@ Fail Economics(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
   const toml::table* et = n->as_table();
   if (!et) return r.Error(n, "economics", "must be a table");
   PlanEconomics& e = r.plan.econ;
-  e.present = true;
   const std::string w = "economics";
   if (Fail f = OnlyKnown(r, *et, w,
                          {"sawtimber_rate", "poletimber_rate", "residue_rate", "species_rates",
@@ -780,6 +778,12 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
 
 }  // namespace
 
+std::string_view StepActionName(char letter, char wood) {
+  for (const ActionName& a : kActions)
+    if (a.letter == letter && (a.wood == 0 || a.wood == wood)) return a.name;
+  return "remove_marked";
+}
+
 std::string PlanError::What() const {
   std::string s = file;
   if (line > 0) s += ":" + std::to_string(line);
@@ -790,9 +794,8 @@ std::string PlanError::What() const {
 
 std::string OptionsText(const RunOptions& o) {
   std::string s;
-  RunOptions c = o;
   for (int k = 0; k < 10; ++k)
-    s += (k ? " " : "") + std::string(1, static_cast<char>('A' + k)) + "=" + std::to_string(c.at(k));
+    s += (k ? " " : "") + std::string(1, static_cast<char>('A' + k)) + "=" + std::to_string(o.at(k));
   if (o.I == 3) {
     s += " class_limits=";
     for (int k = 0; k + 1 < o.userCount; ++k) {
@@ -808,7 +811,6 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
                                    Plan& plan, SpeciesTable& sp, Devices& dev,
                                    const std::filesystem::path& data) {
   plan = Plan{};
-  plan.file = file;
   plan.text = text;
   plan.folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   Reader r{file.string(), plan};

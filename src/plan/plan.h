@@ -24,7 +24,6 @@ struct PlanError {
 
 // One management step: a menu action and its answers.
 struct PlanStep {
-  int line = 0;           // in the plan file
   std::string name;       // "management[2]", for messages
   int year = 0;           // calendar year, or
   int cycle = -1;         // the cycle number when given instead
@@ -58,7 +57,6 @@ struct SpeciesRate {
 };
 
 struct PlanEconomics {
-  bool present = false;
   std::array<std::optional<float>, 3> stumpage;  // the default rates
   std::vector<SpeciesRate> speciesRates;
   std::optional<float> stumpageInflation;
@@ -87,7 +85,6 @@ struct PlanStand {
 };
 
 struct Plan {
-  std::filesystem::path file;  // as given
   std::filesystem::path folder;
   std::string text;            // the whole plan file
   std::vector<PlanStand> stands;  // sorted by key
@@ -100,6 +97,9 @@ struct Plan {
   std::filesystem::path database, csv, printer, charts;  // empty when not asked for
   int guide = 0;  // the stocking figures' guide: 0 the larger share, 1 oak, 2 shortleaf pine
 };
+
+// The plan's name of a step's action (its menu letter and, for E, the wood).
+std::string_view StepActionName(char letter, char wood);
 
 // Reads and checks the plan: its keys, the stands it names, the species
 // table, the run options (RUNOPT.DEF, then the plan's) and every step's

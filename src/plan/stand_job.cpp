@@ -163,20 +163,6 @@ struct Collector : TableSink {
   }
 };
 
-const char* ActionText(char letter, char wood) {
-  switch (letter) {
-    case 'A': return "clearcut";
-    case 'B': return "thin";
-    case 'C': return "thin_by_class";
-    case 'D': return "remove_tree_class";
-    case 'E': return wood == 'B' ? "remove_hardwoods" : "remove_softwoods";
-    case 'F': return "remove_species";
-    case 'G': return "remove_size_class";
-    case 'I': return "row_thin";
-    default: return "remove_marked";
-  }
-}
-
 // The plan's answers to the questions of one stand's projection.
 class PlanChoices : public StandChoices {
  public:
@@ -261,7 +247,7 @@ class PlanChoices : public StandChoices {
   }
 
   void StepKeys(Program& p, const PlanStep& s) {
-    const std::string who = s.name + " (" + ActionText(s.letter, s.wood) + " in " + std::to_string(p.st.year) + "): ";
+    const std::string who = s.name + " (" + std::string(StepActionName(s.letter, s.wood)) + " in " + std::to_string(p.st.year) + "): ";
     Program* prog = &p;
     keys_.Add(std::string(1, s.letter), "Action?", [this, prog, who]() -> std::string {
       keys_.For(who);

@@ -33,6 +33,7 @@ constexpr int kMaxCycles = 99;       // option C, the cycle number in two
 constexpr float kBAFactor = 0.005454f;  // sq ft per square inch of diameter
 constexpr float kOpenClass = 10000.0f;  // upper limit of the open top class
 constexpr float kCuftPerCord = 79.0f;
+constexpr float kMaxDBH = 999.9f;  // inches: the most a tree-list file's DBH field holds
 
 // Tree status codes.
 constexpr int kLive = 1, kCut = 2, kDead = 3, kMarkedMin = 6;
@@ -194,6 +195,7 @@ struct RunOptions {
     int* const opts[] = {&A, &B, &C, &D, &E, &F, &G, &H, &I, &J};
     return *opts[k];
   }
+  int at(int k) const { return const_cast<RunOptions&>(*this).at(k); }
 };
 
 struct Devices {

@@ -36,7 +36,7 @@ struct Bounds {
 constexpr Bounds kYearBounds{0, 99999, "OUTSIDE 0 TO 99999"};
 constexpr Bounds kAgeBounds{0, 9999, "OUTSIDE 0 TO 9999"};
 // A DBH or crown ratio of 0 or less is replaced on reading, so only the top is held.
-constexpr Bounds kDbhBounds{-1e30, 999.9, "ABOVE 999.9"};
+constexpr Bounds kDbhBounds{-1e30, kMaxDBH, "ABOVE 999.9"};
 constexpr Bounds kCrownBounds{-1e30, 10.0, "ABOVE 10.0"};
 constexpr Bounds kTpaBounds{0, 99999.9, "OUTSIDE 0.0 TO 99999.9"};
 constexpr Bounds kNone{-1e30, 1e30, ""};
