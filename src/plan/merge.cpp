@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "plan/database.h"
+#include "plan/run.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -111,20 +112,13 @@ std::string ShardName(const ShardRun& r) {
   return r.shard.empty() ? "the whole plan" : "shard " + r.shard;
 }
 
-// "K/N" with 1 <= K <= N; "" is the whole plan, 1/1.
-bool ParseShard(const std::string& s, int& k, int& n) {
+// A run's shard: "" is the whole plan, 1/1.
+bool RunShard(const std::string& s, int& k, int& n) {
   if (s.empty()) {
     k = n = 1;
     return true;
   }
-  const std::size_t slash = s.find('/');
-  if (slash == std::string::npos) return false;
-  const char* b = s.data();
-  const char* e = b + s.size();
-  auto r1 = std::from_chars(b, b + slash, k);
-  auto r2 = std::from_chars(b + slash + 1, e, n);
-  return r1.ec == std::errc() && r1.ptr == b + slash && r2.ec == std::errc() && r2.ptr == e &&
-         k >= 1 && k <= n;
+  return ParseShard(s, k, n);
 }
 
 bool HasTable(Connection& c, const std::string& name) {
@@ -152,7 +146,7 @@ std::vector<ShardRun> ReadRuns(Connection& c, std::size_t input) {
     r.unfinished = q.IsNull(7);
     r.finished = q.Text(7);
     r.total = q.Int(8);
-    if (!ParseShard(r.shard, r.k, r.n))
+    if (!RunShard(r.shard, r.k, r.n))
       throw Refusal(Named(c.path()) + " holds a run of the shard \"" + r.shard +
                     "\", which is not K/N.");
     runs.push_back(std::move(r));

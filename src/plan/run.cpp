@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <condition_variable>
 #include <fstream>
@@ -16,6 +17,22 @@
 #include "plan/stand_job.h"
 
 namespace vando {
+namespace {
+
+}  // namespace
+
+bool ParseShard(std::string_view s, int& k, int& n) {
+  const std::size_t slash = s.find('/');
+  if (slash == std::string_view::npos || s.find_first_not_of("0123456789/") != std::string_view::npos)
+    return false;
+  const char* b = s.data();
+  const char* e = b + s.size();
+  auto r1 = std::from_chars(b, b + slash, k);
+  auto r2 = std::from_chars(b + slash + 1, e, n);
+  return r1.ec == std::errc() && r1.ptr == b + slash && r2.ec == std::errc() && r2.ptr == e &&
+         k >= 1 && k <= n;
+}
+
 namespace {
 
 bool WholeArg(const std::string& s, int& v) {
@@ -134,9 +151,7 @@ int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& ou
     if (s == "--jobs" || s == "-j") {
       if (!value(v) || !WholeArg(v, a.jobs) || a.jobs < 1) return usage("--jobs needs a number of 1 or more");
     } else if (s == "--shard") {
-      const std::size_t slash = value(v) ? v.find('/') : std::string::npos;
-      if (slash == std::string::npos || !WholeArg(v.substr(0, slash), a.shard) ||
-          !WholeArg(v.substr(slash + 1), a.shards) || a.shards < 1 || a.shard < 1 || a.shard > a.shards)
+      if (!value(v) || !ParseShard(v, a.shard, a.shards))
         return usage("--shard needs K/N with 1 <= K <= N");
     } else if (s == "--database") {
       if (!value(a.database) || a.database.empty()) return usage("--database needs a file name");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vando {
 
@@ -20,6 +21,8 @@ struct RunArgs {
 inline bool InShard(int index, int shard, int shards) {
   return shards == 0 || index % shards == shard - 1;
 }
+// "K/N" with 1 <= K <= N, in digits.
+bool ParseShard(std::string_view s, int& k, int& n);
 
 // Arguments after "run"; -1 to go on, else the exit status (--help on out,
 // a message on err).
