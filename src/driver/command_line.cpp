@@ -105,9 +105,7 @@ int SeedFolder(const fs::path& data, const fs::path& to, std::ostream& out, std:
     const fs::path target = to / f.filename();
     if (fs::exists(target, ec)) {
       // A folder or a device of that name would stop the next run.
-      if (std::string kind(NotAPlainFile(target)); !kind.empty()) {
-        std::transform(kind.begin(), kind.end(), kind.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (const std::string kind = NotAPlainFileLower(target); !kind.empty()) {
         err << "vando: " << target.string() << " is " << kind
             << ", not a file; the default one is not copied.\n";
         refused = true;

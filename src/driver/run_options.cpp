@@ -110,9 +110,7 @@ bool Valid(const RunOptions& o, int k, int v) {
 // outside an option's rule would reach the growth cycle and the reports.
 void ReadRunOptionsFile(Program& p, const std::string& file) {
   // A named pipe would block the run, a device feed it without end.
-  if (std::string kind(NotAPlainFile(file)); !kind.empty()) {
-    std::transform(kind.begin(), kind.end(), kind.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (const std::string kind = NotAPlainFileLower(file); !kind.empty()) {
     p.con.Say(std::string(" Cannot read \"") + kFile + "\": it is " + kind +
               ", not a file.  Program ends.");
     FatalStop(p.con);

@@ -78,9 +78,7 @@ void LoadEconDefaults(Program& p) {
   std::ifstream file;
   if (!p.econDefaults) {
     // A named pipe would block the run, a device feed it without end.
-    if (std::string kind(NotAPlainFile(kEconFile)); !kind.empty()) {
-      std::transform(kind.begin(), kind.end(), kind.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (const std::string kind = NotAPlainFileLower(kEconFile); !kind.empty()) {
       p.con.Say(std::string(" Cannot read \"") + kEconFile + "\": it is " + kind +
                 ", not a file.  Program ends.");
       FatalStop(p.con);

@@ -142,9 +142,8 @@ bool ReadWhole(const std::string& name, std::string& text, std::string& why) {
     why = "does not exist";
     return false;
   }
-  if (std::string_view kind = NotAPlainFile(name); !kind.empty()) {
-    why = "is " + std::string(kind) + ", not a CSV file";
-    for (char& c : why) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (const std::string kind = NotAPlainFileLower(name); !kind.empty()) {
+    why = "is " + kind + ", not a CSV file";
     return false;
   }
   std::ifstream in(name, std::ios::binary);
@@ -250,10 +249,9 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
   for (const ImportedStand& s : res.stands) {
     const fs::path target = o.out / s.fileName;
     const std::string shown = target.lexically_normal().string();
-    std::string kind(NotAPlainFile(target));
+    const std::string kind = NotAPlainFileLower(target);
     const bool exists = fs::exists(fs::symlink_status(target, ec));
     if (!kind.empty()) {
-      for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       problems.push_back(shown + " is " + kind + "; stand " + s.id + " is not written");
     } else if (exists && !o.force) {
       problems.push_back(shown + " exists and is not replaced (--force replaces it); stand " +

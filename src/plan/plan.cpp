@@ -156,17 +156,9 @@ Fail Stands(const Reader& r, const toml::table& t) {
   return {};
 }
 
-// What a name that is no plain file is, for a message ("a folder"); empty
-// for a plain file. A device or a pipe would be read without end.
-std::string NotPlain(const std::filesystem::path& f) {
-  std::string kind(NotAPlainFile(f));
-  std::transform(kind.begin(), kind.end(), kind.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return kind;
-}
 
 std::optional<std::string> WholeFile(const std::filesystem::path& f, std::string& why) {
-  if (const std::string kind = NotPlain(f); !kind.empty()) {
+  if (const std::string kind = NotAPlainFileLower(f); !kind.empty()) {
     why = "is " + kind + ", not a plain file";
     return std::nullopt;
   }

@@ -47,4 +47,10 @@ std::string_view NotAPlainFile(const fs::path& name) {
   }
 }
 
+std::string NotAPlainFileLower(const fs::path& name) {
+  std::string kind(NotAPlainFile(name));
+  for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return kind;
+}
+
 }  // namespace vando

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vando {
@@ -21,5 +22,7 @@ bool IsProgramFile(const std::filesystem::path& name);
 // DEVICE"...), for a message; empty for a plain file or a name that does not
 // exist. Such a name is never opened: a named pipe would block the run.
 std::string_view NotAPlainFile(const std::filesystem::path& name);
+// The same in lower case, for the messages written in lower case ("a folder").
+std::string NotAPlainFileLower(const std::filesystem::path& name);
 
 }  // namespace vando
