@@ -82,10 +82,7 @@ TEST(DataFiles, LineWithoutEndIsRefusedAtTheBound) {
     const std::string said = Refusal(r);
     const std::string bound = std::to_string(kMaxLineLength);
     EXPECT_NE(said.find("\"" + std::string(r.file) + "\" AT LINE 1:"), std::string::npos) << said;
-    const bool upper = std::string(r.file) == "ROVOZED.DAT";
-    EXPECT_NE(said.find(upper ? "THE LINE IS LONGER THAN " + bound + " CHARACTERS.  PROGRAM ENDS."
-                              : "the line is longer than " + bound + " characters"),
-              std::string::npos)
+    EXPECT_NE(said.find("the line is longer than " + bound + " characters"), std::string::npos)
         << said;
   }
 }

@@ -121,10 +121,8 @@ void ReadRunOptionsFile(Program& p, const std::string& file) {
   for (int k = 0; k < 3; ++k) {
     const LineRead got = ReadBoundedLine(in, line[k]);
     if (got == LineRead::TooLong)
-      BadLine(p, k + 1,
-              "the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+      BadLine(p, k + 1, LineTooLongReason());
     if (got == LineRead::End) BadLine(p, k + 1, "the file has fewer than 3 lines");
-    if (!line[k].empty() && line[k].back() == '\r') line[k].pop_back();
   }
   RunOptions& o = p.opt;
   auto columns = [](int k) {

@@ -93,9 +93,8 @@ void LoadEconDefaults(Program& p) {
   if (got == LineRead::End) {
     what = "the file holds no line";
   } else if (got == LineRead::TooLong) {
-    what = "the line is longer than " + std::to_string(kMaxLineLength) + " characters";
+    what = LineTooLongReason();
   } else {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     EconSettings e = p.econ;
     what = ParseEconDefaults(line, e);
     if (what.empty()) p.econ = e;

@@ -11,6 +11,14 @@ namespace {
 
 constexpr const char* kFile = "ROVOZED.DAT";
 
+// The one message of a species table line that cannot be read.
+[[noreturn]] void FailAtLine(Program& p, const std::string& why) {
+  p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " + std::to_string(p.speciesLine) +
+            ":");
+  p.con.Say(" " + why + ".  PROGRAM ENDS.");
+  FatalStop(p.con);
+}
+
 // The species table file read strictly in sequence, line by line.
 class SectionReader {
  public:
@@ -70,12 +78,7 @@ class SectionReader {
     return !w.empty();
   }
 
-  [[noreturn]] void Fail(const std::string& why) {
-    p_.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " +
-               std::to_string(p_.speciesLine) + ":");
-    p_.con.Say(" " + why + ".  PROGRAM ENDS.");
-    FatalStop(p_.con);
-  }
+  [[noreturn]] void Fail(const std::string& why) { FailAtLine(p_, why); }
 
  private:
   Program& p_;
@@ -111,14 +114,7 @@ bool NextSpeciesLine(Program& p, std::string& line) {
   const LineRead got = ReadBoundedLine(p.speciesFile, line);
   if (got == LineRead::End) return false;
   ++p.speciesLine;
-  if (got == LineRead::TooLong) {
-    p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " +
-              std::to_string(p.speciesLine) + ":");
-    p.con.Say(" THE LINE IS LONGER THAN " + std::to_string(kMaxLineLength) +
-              " CHARACTERS.  PROGRAM ENDS.");
-    FatalStop(p.con);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (got == LineRead::TooLong) FailAtLine(p, LineTooLongReason());
   return true;
 }
 

@@ -133,8 +133,7 @@ struct TreeFileReader {
     if (got == LineRead::End) return false;
     ++lineNo;
     if (got == LineRead::TooLong)
-      Fail("the line is longer than " + std::to_string(kMaxLineLength) + " characters");
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+      Fail(LineTooLongReason());
     return true;
   }
 

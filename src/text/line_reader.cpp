@@ -21,7 +21,12 @@ LineRead ReadBoundedLine(std::istream& in, std::string& line, std::size_t limit)
     if (line.size() >= limit) return LineRead::TooLong;
     line.push_back(static_cast<char>(c));
   }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return LineRead::Ok;
+}
+
+std::string LineTooLongReason() {
+  return "the line is longer than " + std::to_string(kMaxLineLength) + " characters";
 }
 
 }  // namespace vando

@@ -11,7 +11,7 @@ TEST(ReadBoundedLine, ReadsAsGetlineUpToTheBound) {
   std::istringstream in("one\r\n\ntwo\nlast");
   std::string line;
   ASSERT_EQ(ReadBoundedLine(in, line), LineRead::Ok);
-  EXPECT_EQ(line, "one\r");  // the caller drops the CR, as after std::getline
+  EXPECT_EQ(line, "one");  // a DOS line end is a line end
   ASSERT_EQ(ReadBoundedLine(in, line), LineRead::Ok);
   EXPECT_EQ(line, "");
   ASSERT_EQ(ReadBoundedLine(in, line), LineRead::Ok);
