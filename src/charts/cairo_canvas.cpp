@@ -3,11 +3,10 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+
+#include "stand/new_files.h"
 
 namespace vando {
 namespace {
@@ -138,11 +137,6 @@ bool WritePng(std::FILE* file, const std::function<void(Canvas&)>& draw) {
   return ok;
 }
 
-struct Closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, Closer>;
-
 }  // namespace
 
 Point MeasureText(std::string_view text, double size) {
@@ -157,35 +151,16 @@ Point MeasureText(std::string_view text, double size) {
 std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& draw,
                                          const std::filesystem::path& folder,
                                          const std::string& stem, std::string& error) {
-  for (int n = 1; n < 1000; ++n) {
-    const std::string base = stem + (n > 1 ? "-" + std::to_string(n) : "");
-    const std::filesystem::path svg = folder / (base + ".svg"), png = folder / (base + ".png");
-    // "x": each file created here or not at all, so nothing earlier is lost.
-    File svgFile(std::fopen(svg.c_str(), "wbx"));
-    if (!svgFile) {
-      if (errno == EEXIST) continue;
-      error = svg.string() + ": " + std::strerror(errno);
-      return {};
-    }
-    File pngFile(std::fopen(png.c_str(), "wbx"));
-    if (!pngFile) {
-      const int e = errno;
-      svgFile.reset();
-      std::filesystem::remove(svg);
-      if (e == EEXIST) continue;
-      error = png.string() + ": " + std::strerror(e);
-      return {};
-    }
-    bool ok = WriteSvg(svgFile.get(), draw) && WritePng(pngFile.get(), draw);
-    ok = std::fclose(svgFile.release()) == 0 && ok;
-    ok = std::fclose(pngFile.release()) == 0 && ok;
-    if (ok) return {base + ".svg", base + ".png"};
-    error = base + ": the chart could not be written";
-    std::filesystem::remove(svg);
-    std::filesystem::remove(png);
-    return {};
-  }
-  error = stem + ": too many charts of that name";
+  const NewFiles made = CreateNewFiles(folder, stem, {".svg", ".png"}, error);
+  if (made.base.empty()) return {};
+  const std::string& base = made.base;
+  bool ok = WriteSvg(made.files[0], draw) && WritePng(made.files[1], draw);
+  ok = std::fclose(made.files[0]) == 0 && ok;
+  ok = std::fclose(made.files[1]) == 0 && ok;
+  if (ok) return {base + ".svg", base + ".png"};
+  error = base + ": the chart could not be written";
+  std::filesystem::remove(folder / (base + ".svg"));
+  std::filesystem::remove(folder / (base + ".png"));
   return {};
 }
 

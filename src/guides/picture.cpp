@@ -2,8 +2,9 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <vector>
+
+#include "stand/new_files.h"
 
 namespace vando {
 
@@ -31,20 +32,13 @@ bool WritePng(const Screen& s, std::FILE* file) {
 
 std::string SavePicture(const Screen& s, const std::filesystem::path& folder,
                         const std::string& stem) {
-  for (int n = 1; n < 1000; ++n) {
-    const std::string name = stem + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
-    const std::filesystem::path path = folder / name;
-    // "x": created here or not at all, so no earlier picture is lost.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-    if (!file) {
-      if (errno == EEXIST) continue;
-      return "";
-    }
-    const bool ok = WritePng(s, file);
-    if (std::fclose(file) == 0 && ok) return name;
-    std::filesystem::remove(path);
-    return "";
-  }
+  std::string error;
+  const NewFiles made = CreateNewFiles(folder, stem, {".png"}, error);
+  if (made.base.empty()) return "";
+  const std::string name = made.base + ".png";
+  const bool ok = WritePng(s, made.files[0]);
+  if (std::fclose(made.files[0]) == 0 && ok) return name;
+  std::filesystem::remove(folder / name);
   return "";
 }
 
