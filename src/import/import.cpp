@@ -16,6 +16,7 @@
 #include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "stand/tree_file.h"
+#include "stand/tree_text.h"
 #include "stocking/stocking.h"
 
 namespace vando {
@@ -760,21 +761,16 @@ class Cruise {
       Refuse(s, "", "", "the tree list cannot be written: " + why, s.lines.front().line, treesName_);
       return false;
     }
-    std::ostringstream text;
-    WriteTreeList(p, text);
-
     // Read back as the program reads any tree list: the figures shown are
     // the file's own.
-    std::istringstream in(text.str());
-    try {
-      ReadTreeListStream(p, in, false);
-    } catch (const ProgramExit&) {
+    const std::string text = TreeListText(p);
+    if (!ReadTreeListText(p, text)) {
       Refuse(s, "", "", "the tree list written does not read back", s.lines.front().line, treesName_);
       return false;
     }
     ImportedStand out;
     out.id = s.id;
-    out.text = text.str();
+    out.text = text;
     out.records = p.trees.NUMTRS;
     out.merged = before - out.records;
     out.mergeInches = inches;

@@ -18,6 +18,7 @@
 #include "import/import.h"
 #include "stand/atomic_file.h"
 #include "stand/file_names.h"
+#include "stand/quiet_program.h"
 #include "stand/species_file.h"
 
 namespace vando {
@@ -164,25 +165,14 @@ bool ReadWhole(const std::string& name, std::string& text, std::string& why) {
 // A species table read by the program's own reader; its fatal messages are
 // passed on.
 bool LoadSpecies(const fs::path& file, SpeciesTable& sp, std::string& why) {
-  std::istringstream keys;
-  std::ostringstream screen;
-  Console con(keys, screen, false);
-  auto p = std::make_unique<Program>(con);
+  auto q = std::make_unique<QuietProgram>();
   try {
-    LoadSpeciesTableFile(*p, file, nullptr);
+    LoadSpeciesTableFile(q->p, file, nullptr);
   } catch (const ProgramExit&) {
-    con.Flush();
-    std::istringstream lines(screen.str());
-    std::string line;
-    while (std::getline(lines, line)) {
-      const std::size_t b = line.find_first_not_of(' ');
-      if (b == std::string::npos || line.find("Stop - Program terminated") != std::string::npos)
-        continue;
-      why += (why.empty() ? "" : " ") + line.substr(b);
-    }
+    why = q->Said();
     return false;
   }
-  sp = p->sp;
+  sp = q->p.sp;
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "econ/econ.h"
 #include "import/import.h"
 #include "stand/file_names.h"
+#include "stand/quiet_program.h"
 #include "stand/species_file.h"
 #include "stocking/stocking.h"
 
@@ -292,26 +293,7 @@ Fail OutputFolders(const Reader& r, const toml::table& t) {
 
 // --- Set-up files and options -----------------------------------------------
 
-struct Scratch {
-  std::istringstream keys;
-  std::ostringstream screen;
-  Console con{keys, screen, false};
-  Program p{con};
-};
-
-// The screen text of a fatal stop, as one line.
-std::string Said(const std::string& screen) {
-  std::string out;
-  std::istringstream in(screen);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.find("Stop - Program terminated") != std::string::npos) continue;
-    const std::size_t b = line.find_first_not_of(' ');
-    if (b == std::string::npos) continue;
-    out += (out.empty() ? "" : " ") + line.substr(b, line.find_last_not_of(' ') - b + 1);
-  }
-  return out;
-}
+using Scratch = QuietProgram;
 
 Fail Options(const Reader& r, const toml::table& t, Scratch& s) {
   RunOptions& o = s.p.opt;
@@ -741,7 +723,7 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
   } catch (const ProgramExit&) {
     s.con.Flush();
     return r.Error(t.get("species_table"), "species_table",
-                   plan.speciesTable.string() + ": " + Said(s.screen.str()));
+                   plan.speciesTable.string() + ": " + s.Said());
   }
   std::error_code ec;
   if (std::filesystem::is_regular_file(plan.folder / "RUNOPT.DEF", ec)) {
@@ -750,7 +732,7 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
       ReadRunOptionsFile(s.p, plan.runOptions.string());
     } catch (const ProgramExit&) {
       s.con.Flush();
-      return r.Error(nullptr, "options", plan.runOptions.string() + ": " + Said(s.screen.str()));
+      return r.Error(nullptr, "options", plan.runOptions.string() + ": " + s.Said());
     }
   }
   // Read whenever found: option E may be on in RUNOPT.DEF without an
