@@ -365,9 +365,8 @@ std::size_t ResultsDatabase::WriteCsv(std::int64_t runId, const CsvTable& t, std
   sql += " FROM " + TableName(t.file) + " WHERE run_id = ? ORDER BY rowid";
   Statement q{Prepare(sql)};
   sqlite3_bind_int64(q.s, 1, runId);
+  out << CsvLine(t.header);
   std::string line;
-  for (std::size_t i = 0; i < t.header.size(); ++i) line += (i ? "," : "") + CsvField(t.header[i]);
-  out << line << "\r\n";
   std::size_t rows = 0;
   int rc;
   while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {

@@ -283,6 +283,15 @@ std::string CsvField(std::string_view s) {
   return q + "\"";
 }
 
+std::string CsvLine(const CsvRow& r) {
+  std::string line;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (i > 0) line += ',';
+    line += CsvField(r[i]);
+  }
+  return line + "\r\n";
+}
+
 void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
                const std::vector<CsvRow>& rows) {
   if (p.tables != nullptr) {
@@ -292,15 +301,8 @@ void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
   std::error_code ec;
   const bool fresh = !std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0;
   std::string text;
-  auto add = [&text](const CsvRow& r) {
-    for (std::size_t i = 0; i < r.size(); ++i) {
-      if (i > 0) text += ',';
-      text += CsvField(r[i]);
-    }
-    text += "\r\n";
-  };
-  if (fresh) add(header);
-  for (const CsvRow& r : rows) add(r);
+  if (fresh) text += CsvLine(header);
+  for (const CsvRow& r : rows) text += CsvLine(r);
   std::ofstream out(file, std::ios::app | std::ios::binary);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();

@@ -33,6 +33,8 @@ const std::vector<CsvTable>& CsvTables();
 
 // One field, quoted when it holds a comma, a quote or a line end.
 std::string CsvField(std::string_view s);
+// One row: its fields, commas between them, ended CR LF.
+std::string CsvLine(const CsvRow& r);
 // Appends `rows` to `file`, the header first when the file is new or
 // empty, or hands them to Program::tables when one is set. A file that
 // cannot be written is named on the screen; the run goes on.
