@@ -20,6 +20,15 @@
 #include "stocking/stocking.h"
 
 namespace vando {
+
+bool ParseImportNumber(const std::string& s, double& v) {
+  std::string_view t = s;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && end == t.data() + t.size() && std::isfinite(v);
+}
+
 namespace {
 
 // What a tree-list record holds: trees per acre to a tenth, at most this.
@@ -37,18 +46,9 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-// A decimal number, finite; a leading '+' is allowed.
-bool Number(const std::string& s, double& v) {
-  std::string_view t = s;
-  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  if (t.empty()) return false;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  return ec == std::errc() && end == t.data() + t.size() && std::isfinite(v);
-}
-
 bool Whole(const std::string& s, long long lo, long long hi, long long& v) {
   double d;
-  if (!Number(s, d) || d != std::floor(d) || d < static_cast<double>(lo) ||
+  if (!ParseImportNumber(s, d) || d != std::floor(d) || d < static_cast<double>(lo) ||
       d > static_cast<double>(hi))
     return false;
   v = static_cast<long long>(d);
@@ -417,7 +417,7 @@ struct RowFields {
     const std::string v = t.Get(r, c);
     if (v.empty()) return c.dflt;
     double x;
-    if (!::vando::Number(v, x)) {
+    if (!ParseImportNumber(v, x)) {
       Bad(c, v, c.kind == Kind::Real ? "is not a number" : c.rule);
       return std::nullopt;
     }

@@ -48,15 +48,19 @@ struct ImportResult {
   bool wholeFileBad = false;            // empty, header only, column missing...: no stands
 };
 
-// Reads the text of TREES.CSV and (when not empty) STANDS.CSV against the
-// species table; expands tallies to trees per acre, combines like lines and
-// merges to fit the record limit. Never projects and never writes a file.
-// `treesName` and `standsName` are the names the messages give the files.
 // The file name `vando import` gives stand `id` ("North 40" -> "NORTH_40.DAT"):
 // one path component every file system takes, never "." or ".."; `n` above 1
 // is the n-th stand that would have the same name ("NORTH_40_2.DAT").
 std::string StandFileName(const std::string& id, int n = 1);
 
+// A figure as the import takes it, in a CSV field or on the command line:
+// a finite decimal number, a leading '+' allowed.
+bool ParseImportNumber(const std::string& s, double& v);
+
+// Reads the text of TREES.CSV and (when not empty) STANDS.CSV against the
+// species table; expands tallies to trees per acre, combines like lines and
+// merges to fit the record limit. Never projects and never writes a file.
+// `treesName` and `standsName` are the names the messages give the files.
 ImportResult ReadCruise(const SpeciesTable& sp, const std::string& treesCsv,
                         const std::string& standsCsv, const ImportDefaults& d,
                         const std::string& treesName = "TREES.CSV",

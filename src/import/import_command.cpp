@@ -58,14 +58,6 @@ struct Options {
   ImportDefaults d;
 };
 
-bool ParseNumber(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && errno == 0 && std::isfinite(v);
-}
-
 // Returns -1 to go on, else the exit status.
 int ParseArgs(int argc, const char* const* argv, Options& o, std::ostream& out,
               std::ostream& err) {
@@ -105,14 +97,14 @@ int ParseArgs(int argc, const char* const* argv, Options& o, std::ostream& out,
     }
     double v = 0;
     auto whole = [&](long long lo, long long hi, std::optional<int>& into) {
-      if (!ParseNumber(value, v) || v != static_cast<long long>(v) || v < lo || v > hi)
+      if (!ParseImportNumber(value, v) || v != static_cast<long long>(v) || v < lo || v > hi)
         return usage(a + " '" + value + "' is not a whole number " + std::to_string(lo) + " to " +
                      std::to_string(hi));
       into = static_cast<int>(v);
       return -1;
     };
     auto real = [&](double lo, double hi, const char* what, std::optional<float>& into) {
-      if (!ParseNumber(value, v) || v < lo || v > hi)
+      if (!ParseImportNumber(value, v) || v < lo || v > hi)
         return usage(a + " '" + value + "' is not " + what);
       into = static_cast<float>(v);
       return -1;
