@@ -28,7 +28,7 @@ bool DbhOk(const Program&, TreeRecord& r) { return r.DBH >= 1.0f && r.DBH <= kMa
 // copy agree.
 bool CrownOk(const Program&, TreeRecord& r) {
   if (!(r.CR >= 0.0f && r.CR <= 9.9f)) return false;
-  if (r.CR < 0.05f) r.CR = 0.0f;
+  if (r.CR < kLeastCrown) r.CR = 0.0f;
   return true;
 }
 bool TpaOk(const Program&, TreeRecord& r) { return r.TPA >= 0.1f && r.TPA <= 4000.0f; }

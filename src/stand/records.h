@@ -34,6 +34,9 @@ constexpr float kBAFactor = 0.005454f;  // sq ft per square inch of diameter
 constexpr float kOpenClass = 10000.0f;  // upper limit of the open top class
 constexpr float kCuftPerCord = 79.0f;
 constexpr float kMaxDBH = 999.9f;  // inches: the most a tree-list file's DBH field holds
+// A crown ratio below this is written to the file's one decimal as 0.0, not
+// measured: it is taken as not measured wherever it enters.
+constexpr float kLeastCrown = 0.05f;
 
 // Tree status codes.
 constexpr int kLive = 1, kCut = 2, kDead = 3, kMarkedMin = 6;

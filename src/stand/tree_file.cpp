@@ -332,7 +332,7 @@ void ReadTreeListStream(Program& p, std::istream& in, bool display) {
     if (rec.DBH <= 0) rec.DBH = 0.000001f;
     // A crown ratio saved to one decimal as 0.0 would read back as not
     // measured; read it so now, so that a saved list reads back the same.
-    if (rec.CR < 0.05f) rec.CR = 0;
+    if (rec.CR < kLeastCrown) rec.CR = 0;
     rec.BA = rec.DBH * rec.DBH * rec.TPA * kBAFactor;
     rec.YRCUT = 0;
     rec.CAI = 0;
