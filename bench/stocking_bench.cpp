@@ -11,6 +11,7 @@
 #include "plan/plan.h"
 #include "plan/stand_job.h"
 #include "plan_stand.h"
+#include "stand/test_data.h"
 
 namespace fs = std::filesystem;
 using namespace vando;
@@ -20,9 +21,7 @@ namespace {
 fs::path StockingWorkdir() {
   static fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("vando-stocking-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"})
-      fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data" / f, d / f, fs::copy_options::overwrite_existing);
+    CopyDataFiles(d, {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"});
     const std::string head = "stands = [\"OAKHICK.DAT\"]\n[options]\nC = 10\nH = 1\n"
                              "[[management]]\ncycle = 5\naction = \"thin\"\norder = \"below\"\n";
     std::ofstream(d / "to_ba.toml") << head << "basal_area = 70\n";

@@ -31,6 +31,7 @@ bool Visit(Harness& h) {
   p.hdr.fileName = "T3.DAT";
   try {
     ReadTreeListStream(p, stand, false);
+    StartStandEconomics(p);
     EconomicsMenu(p);
   } catch (const ProgramExit&) {
     return false;

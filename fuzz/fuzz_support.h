@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "stand/records.h"
 
 namespace vando::fuzz {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "driver/screens.h"
-#include "driver/test_folder.h"
 #include "econ/econ.h"
 #include "stand/species_file.h"
+#include "stand/test_folder.h"
 #include "text/line_reader.h"
 
 namespace vando {

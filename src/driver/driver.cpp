@@ -164,6 +164,7 @@ void ProjectStand(Program& p, StandChoices& c) {
   p.st.cycle = 0;
   ClearMortality(p);
   c.ReadStand(p);
+  StartStandEconomics(p);  // a new stand's diary starts empty, in its year
   p.marks.econNotEntered = true;
   if (p.opt.E == 1) c.OpenEconomics(p);
   StandReport(p, "INITIAL CONDITIONS       ");

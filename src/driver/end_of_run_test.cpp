@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "driver/screens.h"
-#include "driver/test_folder.h"
+#include "stand/test_folder.h"
+#include "stand/tree_file.h"
 
 namespace vando {
 namespace {
@@ -75,6 +77,36 @@ TEST(SaveTreeList, TheDirectoryLetterIsNoName) {
     EXPECT_FALSE(std::filesystem::exists("d"));
     EXPECT_TRUE(std::filesystem::exists("SAVED.DAT"));
   }
+}
+
+const char* kList =
+    "PROPERTY        STAND       2020      40       1       0       1\n"
+    "  60   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    "   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    "   1   0 101  10.0   4.0    50.0   1  20\n";
+
+// The save question refuses the program's own files and names that are no
+// plain file, and asks again; the printout is untouched.
+TEST(SaveTreeList, QuestionRefusesTheProgramsOwnFiles) {
+  TestFolder f;
+  TestFolder::Write("LPT1", "EARLIER PRINTOUT\n");
+  TestFolder::Write("RUNOPT.DEF", "OPTIONS\n");
+  TestSession s("1\nLPT1\n./runopt.def\n/dev/null\nSAVED\x01.DAT\nSAVED.DAT\n\n2\n\n\n\n\n");
+  std::istringstream list(kList);
+  ReadTreeListStream(s.p, list, false);
+  EndOfRunMenu(s.p);
+  const std::string screen = s.screen.str();
+  for (const char* shown : {
+           "\"LPT1                            \" IS ONE OF VANDO'S OWN FILES.\n"
+           "A TREE LIST IS NOT WRITTEN OVER THE PRINTER, OPTION OR SPECIES FILES.\n",
+           "\"./runopt.def                    \" IS ONE OF VANDO'S OWN FILES.\n",
+           "\"/dev/null                       \" IS A DEVICE, NOT A FILE.\n",
+           "A FILE NAME MUST NOT HOLD A CONTROL CHARACTER.\n",
+           "Tree list has been written to \"SAVED.DAT"})
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  EXPECT_EQ(TestFolder::Read("LPT1"), "EARLIER PRINTOUT\n");
+  EXPECT_EQ(TestFolder::Read("RUNOPT.DEF"), "OPTIONS\n");
+  EXPECT_EQ(TestFolder::Read("SAVED.DAT").substr(0, 20), "PROPERTY        STAN");
 }
 
 }  // namespace

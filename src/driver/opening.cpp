@@ -1,6 +1,7 @@
 #include <string>
 
 #include "driver/screens.h"
+#include "stand/printer_note.h"
 #include "stand/species_file.h"
 #include "text/format.h"
 

@@ -8,6 +8,7 @@
 #include "driver/screens.h"
 #include "stand/atomic_file.h"
 #include "stand/file_names.h"
+#include "stand/printer_note.h"
 #include "text/format.h"
 #include "text/line_reader.h"
 

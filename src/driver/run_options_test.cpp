@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/screens.h"
-#include "driver/test_folder.h"
+#include "stand/test_folder.h"
 
 namespace vando {
 namespace {
@@ -130,6 +130,40 @@ TEST(RunOptionsMenu, LargestValuesReadBack) {
   EXPECT_EQ(again.p.opt.B, 999);
   EXPECT_EQ(again.p.st.NCLASS, 2);
   EXPECT_FLOAT_EQ(again.p.st.classLimit[0], 9999.9f);
+}
+
+const char* kOptions =
+    "      5     10      1      0      0      0      0      0      0      0\n"
+    " 1\n"
+    "10000.0    0.0    0.0    0.0    0.0\n";
+
+// Leaving the options menu says why RUNOPT.DEF could not be rewritten.
+TEST(RunOptionsFile, OneThatCannotBeRewrittenIsNamedWithTheCause) {
+  TestFolder f;
+  TestFolder::Write("RUNOPT.DEF", kOptions);
+  chmod("RUNOPT.DEF", 0444);
+  int result = InClosedFolder([] {
+    TestSession s("Z\n");
+    try {
+      RunOptionsMenu(s.p);
+    } catch (const ProgramExit&) {
+      if (s.screen.str().find("Cannot rewrite \"RUNOPT.DEF\": Permission denied.  Program ends.\n"
+                              "Stop - Program terminated.\n") != std::string::npos)
+        return 0;
+    }
+    std::cerr << s.screen.str();
+    return 1;
+  });
+  EXPECT_EQ(result, 0);
+  // Writable, the same file is rewritten in place and the menu returns.
+  chmod("RUNOPT.DEF", 0666);
+  EXPECT_EQ(InClosedFolder([] {
+              TestSession s("C\n3\nZ\n");
+              RunOptionsMenu(s.p);
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(TestFolder::Read("RUNOPT.DEF").substr(14, 7), "      3");
 }
 
 }  // namespace

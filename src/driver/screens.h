@@ -19,10 +19,6 @@ void SpeciesListing(Program& p);
 
 // Save, run again (returns) or end (does not return).
 void EndOfRunMenu(Program& p);
-// Shown once per run before the first printed output.
-void TopOfPageNoteOnce(Program& p);
-// The same note, shown whatever was shown before.
-void TopOfPageNote(Program& p);
 [[noreturn]] void ClosingScreen(Program& p);
 
 // Where a projection's decisions come from: the dialogue's questions, or a

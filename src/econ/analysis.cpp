@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/screens.h"
 #include "econ/econ.h"
-#include "reports/csv.h"
+#include "econ/econ_csv.h"
+#include "stand/printer_note.h"
 #include "text/format.h"
 
 namespace vando {

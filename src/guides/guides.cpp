@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/screens.h"
 #include "guides/picture.h"
+#include "stand/printer_note.h"
 #include "text/format.h"
 
 namespace vando {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "guides/graphics.h"
 
 namespace vando {

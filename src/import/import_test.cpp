@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "import/csv_rows.h"
-#include "stand/species_file.h"
+#include "stand/test_data.h"
 #include "stand/tree_text.h"
 
 namespace vando {
@@ -24,15 +24,7 @@ struct Session {
   std::unique_ptr<Program> p;
 };
 
-const SpeciesTable& Species() {
-  static const SpeciesTable table = [] {
-    Session s;
-    LoadSpeciesTableFile(*s.p, std::string(VANDO_SOURCE_DIR) + "/tests/fixtures/base/ROVOZED.DAT",
-                         nullptr);
-    return s.p->sp;
-  }();
-  return table;
-}
+const SpeciesTable& Species() { return SpeciesOf(kFixtureSpecies); }
 
 const ImportedStand* Find(const ImportResult& r, const std::string& id) {
   for (const ImportedStand& s : r.stands)

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/test_folder.h"
 #include "growth/growth.h"
 #include "reports/report_test_rig.h"
 #include "stand/species_file.h"
+#include "stand/test_data.h"
 #include "stand/tree_text.h"
 
 namespace vando {
@@ -411,9 +411,7 @@ void LargestStand(Program& p, std::ofstream& printer) {
 // Grown cycle after cycle, reported with both board-foot rules, every
 // figure stays a number. (A DBH of 1e30 once turned them into NaN.)
 TEST(AddIngrowth, LargestAcceptedValuesGrowToFiniteFigures) {
-  TestFolder folder;
-  std::filesystem::copy_file(std::filesystem::path(VANDO_SOURCE_DIR) / "data/ROVOZED.DAT",
-                             "ROVOZED.DAT");
+  DataFolder folder({"ROVOZED.DAT"});
   const std::string keys = "105\n999.9\n9.9\n4000\n1\n20\nZ\nN\nN\nN\n" + std::string(4000, '\n');
   struct Run { int A, B, cycles; } runs[] = {
       {10, 10, 12},                // ten-year cycles, while the stand stands and after

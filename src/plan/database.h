@@ -4,7 +4,7 @@
 // - One table per CSV file, named as the file in lower case without ".CSV"
 //   (conditions, volumes, summary, cashflow, npvprofile, performance,
 //   sensitivity, risk). Its columns are run_id and stand_key, then the CSV
-//   file's header as reports/csv.h declares it (CsvTables), so a column added
+//   file's header as econ/econ_csv.h declares it (CsvTables), so a column added
 //   to a CSV file appears in its table. Figures REAL; keys INTEGER or TEXT
 //   (ColumnType); an empty CSV field is NULL.
 // - management_log(run_id, stand_key, year, entry, description): the log
@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/csv.h"
+#include "econ/econ_csv.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/test_folder.h"
 #include "plan/database.h"
+#include "stand/test_folder.h"
 
 namespace vando {
 namespace {

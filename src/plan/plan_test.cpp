@@ -8,21 +8,18 @@
 #include <fstream>
 #include <map>
 
-#include "driver/test_folder.h"
 #include "plan/database.h"
 #include "plan/progress.h"
 #include "plan/run.h"
+#include "stand/test_data.h"
 
 namespace vando {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(VANDO_SOURCE_DIR) / "data";
+const std::filesystem::path& kData = kShippedData;
 
-struct PlanFolder : TestFolder {
-  PlanFolder() {
-    for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT", "SLPINE.DAT"})
-      std::filesystem::copy_file(kData / f, dir / f);
-  }
+struct PlanFolder : DataFolder {
+  PlanFolder() : DataFolder({"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT", "SLPINE.DAT"}) {}
   std::optional<PlanError> Parse(const std::string& text) {
     SpeciesTable sp;
     Devices dev;

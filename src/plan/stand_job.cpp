@@ -16,9 +16,9 @@
 #include "driver/screens.h"
 #include "econ/econ.h"
 #include "guides/guides.h"
-#include "reports/reports.h"
 #include "plan/checked_file.h"
 #include "plan/stocking_target.h"
+#include "reports/reports.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
 

@@ -1,7 +1,5 @@
 #include "plan/stocking_target.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 
 #include "plan/plan.h"
 #include "plan/stand_job.h"
+#include "stand/test_data.h"
 #include "stocking/stocking.h"
 
 namespace vando {
@@ -19,14 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PlanFolder {
-  fs::path dir = fs::temp_directory_path() / ("vando-stocking-plan-" + std::to_string(getpid()));
-  PlanFolder() {
-    fs::create_directories(dir);
-    for (const char* f : {"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"})
-      fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data" / f, dir / f);
-  }
-  ~PlanFolder() { fs::remove_all(dir); }
+struct PlanFolder : DataFolder {
+  PlanFolder() : DataFolder({"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"}) {}
 };
 
 const std::string kHead = "stands = [\"OAKHICK.DAT\"]\n[options]\nC = 2\nH = 1\nI = 2\n";

@@ -22,14 +22,21 @@ struct TableSink {
                     const std::vector<CsvRow>& rows) = 0;
 };
 
-// Every CSV file and its header row, in the order the README lists them:
-// the one declaration of their columns (a plan's database takes its
-// tables from it).
+// A CSV file and its header row: the one declaration of its columns (a
+// plan's database takes its tables from it).
 struct CsvTable {
   std::string file;  // "CONDITIONS.CSV"
   CsvRow header;
 };
-const std::vector<CsvTable>& CsvTables();
+// The stand reports' files, in the order the README lists them; the
+// economics' follow them in CsvTables (econ/econ_csv.h).
+std::vector<CsvTable> StandCsvTables();
+
+// The key columns every row of a stand report starts with, and their names.
+CsvRow ReportKey(const Program& p, std::string_view title);
+CsvRow ReportKeyHeader();
+// `a` with the fields of `b` after its own.
+CsvRow Joined(CsvRow a, const CsvRow& b);
 
 // One field, quoted when it holds a comma, a quote or a line end.
 std::string CsvField(std::string_view s);
@@ -45,8 +52,5 @@ void AppendCsv(Program& p, const std::string& file, const CsvRow& header,
 void CsvStandReport(Program& p, std::string_view title);
 // SUMMARY.CSV from the projection summary rows.
 void CsvProjectionSummary(Program& p);
-// CASHFLOW.CSV, NPVPROFILE.CSV, PERFORMANCE.CSV, SENSITIVITY.CSV and
-// RISK.CSV from the finished investment analysis, one file per table.
-void CsvEconomics(Program& p);
 
 }  // namespace vando

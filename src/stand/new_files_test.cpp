@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/test_folder.h"
+#include "stand/test_folder.h"
 
 namespace vando {
 namespace {

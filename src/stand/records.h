@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/console.h"
+#include "console/console.h"
 
 namespace vando {
 

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <vector>
 
-#include "econ/econ.h"
 #include "stand/file_names.h"
 #include "stand/species_file.h"
 #include "text/format.h"
@@ -242,7 +241,6 @@ void ResetStandState(Program& p) {
   st.log = ManagementLog{};
   st.summary.count = 0;
   st.summary.mark.fill(0);
-  StartStandEconomics(p);
 }
 
 std::string RecordLine(const Program& p, const TreeRecord& r) {

@@ -1,4 +1,4 @@
-#include "driver/line_editor.h"
+#include "console/line_editor.h"
 
 #include <unistd.h>
 

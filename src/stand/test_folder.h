@@ -2,10 +2,13 @@
 // a fresh folder of their own, removed afterwards.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -47,5 +50,27 @@ struct TestSession {
   Console con;
   Program p;
 };
+
+// Runs `body` where the current folder (mode 0555) refuses new files: as
+// ourselves, or, for root whom modes do not stop, in a child process as
+// the user nobody. Returns what `body` returns (0..255).
+inline int InClosedFolder(const std::function<int()>& body) {
+  chmod(".", 0555);
+  int result;
+  if (getuid() != 0) {
+    result = body();
+  } else {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(250);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result = WIFEXITED(status) ? WEXITSTATUS(status) : 251;
+  }
+  chmod(".", 0755);
+  return result;
+}
 
 }  // namespace vando

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "driver/command_line.h"
-#include "driver/line_editor.h"
+#include "cli/command_line.h"
+#include "console/line_editor.h"
 #include "driver/screens.h"
 #include "import/import_command.h"
 #include "plan/merge.h"

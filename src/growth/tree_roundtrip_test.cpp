@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "growth/growth.h"
-#include "stand/species_file.h"
+#include "stand/test_data.h"
 #include "stand/tree_text.h"
 #include "text/format.h"
 
@@ -18,31 +18,11 @@ namespace vando {
 namespace {
 namespace fs = std::filesystem;
 
-struct Session {
-  Session() : con(keys, screen, false), p(con) {}
-  std::istringstream keys;
-  std::ostringstream screen;
-  Console con;
-  Program p;
+struct Session : TestSession {
+  Session() : TestSession("") {}
 };
 
-// The shipped-form species table of the fixtures, read in a folder of its
-// own (the reader opens the printer file beside it).
-const SpeciesTable& Species() {
-  static const SpeciesTable table = [] {
-    fs::path dir = fs::temp_directory_path() / ("vando-roundtrip-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base/ROVOZED.DAT",
-                  dir / "ROVOZED.DAT", fs::copy_options::overwrite_existing);
-    Session s;
-    std::ofstream printer;
-    LoadSpeciesTable(s.p, dir, printer);
-    printer.close();
-    fs::remove_all(dir);
-    return s.p.sp;
-  }();
-  return table;
-}
+const SpeciesTable& Species() { return SpeciesOf(kFixtureSpecies); }
 
 // A tree list file of `count` records (0: a random count up to 200): DBH
 // 1-60 in, trees per acre 0.1-4000, crown codes 0-10 (0: predicted), site

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "driver/console.h"
+#include "console/console.h"
 
 namespace vando {
 
