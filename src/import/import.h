@@ -52,6 +52,9 @@ struct ImportResult {
 // one path component every file system takes, never "." or ".."; `n` above 1
 // is the n-th stand that would have the same name ("NORTH_40_2.DAT").
 std::string StandFileName(const std::string& id, int n = 1);
+// Each stand's file name, in order of their ids: a name already taken
+// gets _2, _3..., and `sameNameAs` names the stand that took it.
+void NameStandFiles(std::vector<ImportedStand>& stands);
 
 // A figure as the import takes it, in a CSV field or on the command line:
 // a finite decimal number, a leading '+' allowed.

@@ -1,0 +1,58 @@
+// The reading of a plan's TOML, shared by the files that check its parts:
+// the reader with its one message shape, and the typed fields of a table.
+#pragma once
+
+#include <toml++/toml.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plan/plan.h"
+
+namespace vando::planread {
+
+using Fail = std::optional<PlanError>;
+
+// The reading of one plan: the file's name for every message.
+struct Reader {
+  std::string file;
+  Plan& plan;
+
+  PlanError Error(const toml::node* at, const std::string& key, const std::string& msg) const {
+    return {file, at ? static_cast<int>(at->source().begin.line) : 0, key, msg};
+  }
+};
+
+// Every key of `t` must be one of `known`.
+Fail OnlyKnown(const Reader& r, const toml::table& t, const std::string& where,
+               std::initializer_list<std::string_view> known);
+// "where.k", or "k" at the top.
+std::string Key(const std::string& where, std::string_view k);
+// The value of key `k`, when `t` has it, into `out`; a value of the wrong
+// type or range is the plan's error.
+Fail Whole(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
+           long long low, long long high, std::optional<int>& out);
+Fail Real(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
+          std::optional<float>& out);
+Fail Text(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
+          std::optional<std::string>& out);
+// A list of KELD codes of the species table, at most 6.
+Fail Codes(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
+           const SpeciesTable& sp, std::vector<int>& out);
+
+// The parts of a plan, each checked where it is read.
+Fail Stands(const Reader& r, const toml::table& t);
+Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp);
+Fail Output(const Reader& r, const toml::table& t);
+void NameOutputs(Plan& plan);
+Fail OutputFolders(const Reader& r, const toml::table& t);
+Fail Management(const Reader& r, const toml::table& t, const SpeciesTable& sp, const RunOptions& o,
+                int nclass);
+Fail Economics(const Reader& r, const toml::table& t, const SpeciesTable& sp);
+// The whole file, or nullopt with `why` ("is a folder, not a plain file").
+std::optional<std::string> WholeFile(const std::filesystem::path& f, std::string& why);
+
+}  // namespace vando::planread
