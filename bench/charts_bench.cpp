@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "charts/cairo_canvas.h"
+#include "charts/cairo_backend.h"
 #include "charts/charts.h"
 #include "stocking/stocking.h"  // QuadraticMeanDiameter
 

@@ -1,15 +1,19 @@
 // Whole scripted runs as processes against a trivial program, with the
 // peak memory of each: a 200-record list with no cycles, and the batch case
-// of ten cycles of the same list with second-rule volumes and five classes.
+// of ten cycles of the same list with second-rule volumes and five classes;
+// and the same two as the median ratio of runs paired with the trivial one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,26 +46,35 @@ std::string TenCycleKeys() {
   return keys + "3\n\n\n";  // end, summary pause, closing screen
 }
 
-struct RunResult {
-  int status;
-  long maxRssKb;
-};
-
-RunResult Spawn(const char* program, const fs::path& dir, const fs::path& keys) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int in = open(keys.c_str(), O_RDONLY);
-    int out = open("/dev/null", O_WRONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+// Started without copying this process (posix_spawn), so that its size
+// costs the child nothing; `errors` takes the child's standard error.
+int Spawn(const std::vector<const char*>& argv, const fs::path& dir, const fs::path& keys,
+          const fs::path& errors = "/dev/null") {
+  posix_spawn_file_actions_t acts;
+  posix_spawn_file_actions_init(&acts);
+  posix_spawn_file_actions_addchdir_np(&acts, dir.c_str());
+  posix_spawn_file_actions_addopen(&acts, 0, keys.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&acts, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&acts, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const char* a : argv) args.push_back(const_cast<char*>(a));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, argv[0], &acts, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&acts);
+  if (failed) return -1;
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program's own peak resident memory, in kB, through the small starter.
+long PeakKb(const char* program, const fs::path& dir, const fs::path& keys) {
+  const fs::path errors = dir / "peak.txt";
+  if (Spawn({VANDO_PEAK, program}, dir, keys, errors) != 0) return -1;
+  long kb = -1;
+  std::ifstream(errors) >> kb;
+  return kb;
 }
 
 fs::path Workdir() {
@@ -79,16 +92,34 @@ fs::path Workdir() {
 
 void Measure(benchmark::State& state, const char* program, const char* keys = "keys") {
   fs::path dir = Workdir();
-  long peak = 0;
   for (auto _ : state) {
-    RunResult r = Spawn(program, dir, dir / keys);
-    if (r.status != 0) {
+    if (Spawn({program}, dir, dir / keys) != 0) {
       state.SkipWithError("the run did not end normally");
       break;
     }
-    peak = std::max(peak, r.maxRssKb);
   }
-  state.counters["peak_rss_kb"] = static_cast<double>(peak);
+  state.counters["peak_rss_kb"] = static_cast<double>(PeakKb(program, dir, dir / keys));
+}
+
+// The program's time over the trivial one's, each run right after the
+// other so that both see the same machine: the median of the ratios.
+void Paired(benchmark::State& state, const char* keys) {
+  fs::path dir = Workdir();
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int trivial = Spawn({VANDO_TRIVIAL}, dir, dir / keys);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int vando = Spawn({VANDO_BINARY}, dir, dir / keys);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (trivial != 0 || vando != 0) {
+      state.SkipWithError("a run did not end normally");
+      return;
+    }
+    ratios.push_back(std::chrono::duration<double>(t2 - t1) / std::chrono::duration<double>(t1 - t0));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["x_trivial"] = ratios[ratios.size() / 2];
 }
 
 void BM_TrivialProgram(benchmark::State& state) { Measure(state, VANDO_TRIVIAL); }
@@ -97,8 +128,13 @@ void BM_TenCycles200Records(benchmark::State& state) {
   Measure(state, VANDO_BINARY, "ten_cycles.keys");
 }
 
+void BM_PairedWholeRun200Records(benchmark::State& state) { Paired(state, "keys"); }
+void BM_PairedTenCycles200Records(benchmark::State& state) { Paired(state, "ten_cycles.keys"); }
+
 BENCHMARK(BM_TrivialProgram)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeRun200Records)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenCycles200Records)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedWholeRun200Records)->Iterations(201)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedTenCycles200Records)->Iterations(201)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

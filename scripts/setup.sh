@@ -9,6 +9,10 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 [ -f /usr/include/readline/readline.h ] || need+=(libreadline-dev)
+# The program links these in from their static archives.
+lib=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+[ -f "$lib/libz.a" ] || need+=(zlib1g-dev)
+[ -f "$lib/libtinfo.a" ] || need+=(libncurses-dev)
 command -v tmux >/dev/null || need+=(tmux)
 command -v python3 >/dev/null || need+=(python3)
 # Plans: TOML plans, SQLite results (and the sqlite3 shell the tests query).

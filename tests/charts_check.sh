@@ -23,6 +23,14 @@ for n in OAKHICK-2044-stocking OAKHICK-2044-yield; do
   check "$n.png is PNG" test "$(head -c 8 "$work/charts/$n.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a
 done
 check "no chart without --charts" test -z "$(ls "$work/plain" | grep -E '\.(svg|png)$')"
+# cairo is loaded for the first chart only: a run without charts maps none
+# of its libraries (nor any of SQLite, which is linked in).
+(cd "$work/plain" && LD_DEBUG=files "$bin" < "$keys" > /dev/null 2> ld.err)
+check "a run without charts loads no cairo" sh -c "! grep -qE 'libcairo|vando-cairo' '$work/plain/ld.err'"
+check "a run loads no SQLite library" sh -c "! grep -q libsqlite '$work/plain/ld.err'"
+(cd "$work/charts" && LD_DEBUG=files "$bin" --charts < "$keys" > /dev/null 2> ld.err)
+check "a run with charts loads the cairo module" grep -q 'vando-cairo.so' "$work/charts/ld.err"
+rm -f "$work/plain/ld.err" "$work/charts/ld.err" "$work/charts/"*-2.* 
 cp "$work/charts/OAKHICK-2044-stocking.png" "$work/first.png"
 (cd "$work/charts" && "$bin" --charts < "$keys" > screen2 2>&1)
 check "a second run names -2 files" grep -qx "Chart written: OAKHICK-2044-stocking-2.svg" "$work/charts/screen2"

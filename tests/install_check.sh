@@ -62,4 +62,8 @@ check "installed run ends with status 0" test $? = 0
 check "installed run ends normally" grep -q "VANDO HAS ENDED NORMALLY." "$work/inst.screen"
 cd "$work/ref" && cp "$src"/data/* . && "$bin" < "$keys" > "$work/ref.screen" 2>&1
 check "installed run shows what the build's program shows" cmp -s "$work/ref.screen" "$work/inst.screen"
+check "the charts module in lib/vando" test -s "$prefix/lib/vando/vando-cairo.so"
+cd "$work/inst" && "$prefix/bin/vando" --charts < "$keys" > "$work/inst.charts" 2>&1
+check "installed --charts run ends with status 0" test $? = 0
+check "installed program draws its charts" test -s "$work/inst/OAKHICK-2044-stocking.png"
 exit $fail

@@ -1,6 +1,6 @@
 #include "charts/canvas.h"
 
-#include "charts/cairo_canvas.h"
+#include "charts/cairo_backend.h"
 
 namespace vando {
 namespace {

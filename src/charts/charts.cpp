@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "charts/cairo_canvas.h"
+#include "charts/cairo_backend.h"
 #include "stocking/stocking.h"
 #include "text/format.h"
 

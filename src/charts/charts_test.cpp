@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "charts/axes.h"
-#include "charts/cairo_canvas.h"
+#include "charts/cairo_backend.h"
 #include "stocking/stocking.h"
 
 namespace vando {

@@ -1,12 +1,14 @@
-#include "charts/cairo_canvas.h"
+// The charts' cairo back end, a module of its own: a run that draws no
+// chart never loads cairo and the libraries under it.
+#include "charts/cairo_api.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
-#include "stand/new_files.h"
 
 namespace vando {
 namespace {
@@ -110,64 +112,49 @@ cairo_status_t ToFile(void* file, const unsigned char* data, unsigned int length
              : CAIRO_STATUS_WRITE_ERROR;
 }
 
-void Page(cairo_surface_t* surface, const std::function<void(Canvas&)>& draw) {
+void Page(cairo_surface_t* surface, ChartDraw draw, void* context) {
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   CairoCanvas canvas(cr);
-  draw(canvas);
+  draw(canvas, context);
   cairo_destroy(cr);
 }
 
-bool WriteSvg(std::FILE* file, const std::function<void(Canvas&)>& draw) {
-  cairo_surface_t* s = cairo_svg_surface_create_for_stream(ToFile, file, kChartWidth, kChartHeight);
-  cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
-  Page(s, draw);
-  cairo_surface_finish(s);
-  const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  return ok;
-}
-
-bool WritePng(std::FILE* file, const std::function<void(Canvas&)>& draw) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
-  Page(s, draw);
-  const bool ok = cairo_surface_write_to_png_stream(s, ToFile, file) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  return ok;
-}
-
-}  // namespace
-
-Point MeasureText(std::string_view text, double size) {
+void MeasureWith(const char* text, std::size_t length, double size, double* width,
+                 double* height) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(s);
-  const Point p = Measure(cr, text, size);
+  const Point p = Measure(cr, std::string_view(text, length), size);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
-  return p;
+  *width = p.x;
+  *height = p.y;
 }
 
-std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& draw,
-                                         const std::filesystem::path& folder,
-                                         const std::string& stem, std::string& error) {
-  const NewFiles made = CreateNewFiles(folder, stem, {".svg", ".png"}, error);
-  if (made.base.empty()) return {};
-  const std::string& base = made.base;
-  bool ok = WriteSvg(made.files[0], draw) && WritePng(made.files[1], draw);
-  ok = std::fclose(made.files[0]) == 0 && ok;
-  ok = std::fclose(made.files[1]) == 0 && ok;
-  if (ok) return {base + ".svg", base + ".png"};
-  error = base + ": the chart could not be written";
-  std::filesystem::remove(folder / (base + ".svg"));
-  std::filesystem::remove(folder / (base + ".png"));
-  return {};
+int Render(std::FILE* file, int svg, ChartDraw draw, void* context) {
+  cairo_surface_t* s;
+  if (svg) {
+    s = cairo_svg_surface_create_for_stream(ToFile, file, kChartWidth, kChartHeight);
+    cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
+  } else {
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
+  }
+  Page(s, draw, context);
+  bool ok;
+  if (svg) {
+    cairo_surface_finish(s);
+    ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+  } else {
+    ok = cairo_surface_write_to_png_stream(s, ToFile, file) == CAIRO_STATUS_SUCCESS;
+  }
+  cairo_surface_destroy(s);
+  return ok ? 1 : 0;
 }
 
+const CairoApi kApi = {kCairoApiVersion, MeasureWith, Render};
+
+}  // namespace
 }  // namespace vando
 
-// fontconfig, under cairo's text, keeps its font configuration until the
-// process ends, by design: the leak checker of a sanitized build is told
-// so, and still reports every other leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const vando::CairoApi* vando_cairo_api() { return &vando::kApi; }

@@ -1,5 +1,5 @@
-// The charts' one back end: cairo, writing each chart as an SVG and a PNG
-// of the same page, text in DejaVu Sans.
+// The charts' one back end: cairo, in a module loaded on the first chart,
+// writing each chart as an SVG and a PNG of the same page, text in DejaVu Sans.
 #pragma once
 
 #include <filesystem>
