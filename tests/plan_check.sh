@@ -165,7 +165,7 @@ mkdir -p "$work/eq/dialogue" "$work/eq/plan/stands"
 cp "$src"/data/* "$work/eq/dialogue/"
 cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$work/eq/plan/"
 cp "$src"/data/OAKHICK.DAT "$work/eq/plan/stands/"
-cp "$src"/tests/fixtures/plan/thin_econ.toml "$work/eq/plan/plan.toml"
+{ cat "$src"/tests/fixtures/plan/thin_econ.toml; printf '[output]\ndetail = "classes"\n'; } > "$work/eq/plan/plan.toml"
 (cd "$work/eq/dialogue" && "$bin" --csv < "$src/tests/fixtures/plan/thin_econ.keys" > screen 2>&1) ||
   fail "the dialogue of thin_econ.keys"
 grep -q "NOT ONE OF YOUR CHOICES\|VANDO ACCEPTS" "$work/eq/dialogue/screen" && fail "thin_econ.keys is out of step"
@@ -173,7 +173,7 @@ grep -q "NOT ONE OF YOUR CHOICES\|VANDO ACCEPTS" "$work/eq/dialogue/screen" && f
 python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/results.sqlite" "$work/eq/dialogue" > "$work/eq/cmp" ||
   { cat "$work/eq/cmp"; fail "the plan's figures differ from the dialogue's"; }
 # The CSV copy and the printer copies of [output] hold what the database holds.
-{ cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "csv"\nprinter = "lpt"\ncharts = "charts"\ndatabase = "copy.sqlite"\n'; } > "$work/eq/plan/out.toml"
+{ cat "$work/eq/plan/plan.toml"; printf 'csv = "csv"\nprinter = "lpt"\ncharts = "charts"\ndatabase = "copy.sqlite"\n'; } > "$work/eq/plan/out.toml"
 "$bin" run "$work/eq/plan/out.toml" > /dev/null 2>&1 || fail "the plan with [output]"
 python3 -B "$src/tests/plan_compare.py" "$work/eq/plan/copy.sqlite" "$work/eq/plan/csv" > /dev/null ||
   fail "the CSV copy differs from the database"
@@ -186,8 +186,12 @@ done
 # written afresh, never doubled.
 for db in copy.sqlite again.sqlite; do
   "$bin" run "$work/eq/plan/out.toml" --database "$work/eq/plan/$db" > /dev/null 2>&1 || fail "the plan with [output] into $db"
+  # Each row of a copy starts with the stand key; the rest is the dialogue's row.
   for f in "$work"/eq/dialogue/*.CSV; do
-    cmp -s "$f" "$work/eq/plan/csv/${f##*/}" || fail "the CSV copy ${f##*/} ($db) differs from the dialogue's"
+    head -c 10 "$work/eq/plan/csv/${f##*/}" | grep -q '^stand_key,' || fail "the CSV copy ${f##*/} has no stand_key"
+    cut -d, -f2- "$work/eq/plan/csv/${f##*/}" | cmp -s "$f" - || fail "the CSV copy ${f##*/} ($db) differs from the dialogue's"
+    [ "$(cut -d, -f1 "$work/eq/plan/csv/${f##*/}" | sort -u | tr -d '\r' | xargs)" = "OAKHICK.DAT stand_key" ] ||
+      fail "the CSV copy ${f##*/} ($db): not the stand key on every row"
   done
 done
 [ "$(ls -A "$work/eq/plan/charts")" = OAKHICK.DAT ] || fail "charts: drawn again, the folder holds $(ls -A "$work/eq/plan/charts")"
@@ -197,7 +201,7 @@ ls "$work/eq/plan/charts/OAKHICK.DAT" | grep -q -- '-2\.' && fail "charts drawn 
 full_disk() {  # WHAT, then the file to point at /dev/full
   rm -rf "$work/eq/plan/full" && mkdir -p "$work/eq/plan/full/csv" "$work/eq/plan/full/lpt"
   ln -s /dev/full "$work/eq/plan/full/$2"
-  { cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "full/csv"\nprinter = "full/lpt"\ndatabase = "full/db.sqlite"\n'; } > "$work/eq/plan/full.toml"
+  { cat "$work/eq/plan/plan.toml"; printf 'csv = "full/csv"\nprinter = "full/lpt"\ndatabase = "full/db.sqlite"\n'; } > "$work/eq/plan/full.toml"
   "$bin" run "$work/eq/plan/full.toml" > /dev/null 2> "$work/eq/err"
   [ $? = 1 ] || fail "$1 on a full disk: exit status"
   grep -q "$work/eq/plan/full/.*No space left on device" "$work/eq/err" || fail "$1 on a full disk says: $(cat "$work/eq/err")"
@@ -212,7 +216,7 @@ printf 'stands = ["%s"]\n[options]\nC = 1\n[output]\nprinter = "lpt"\n' "$long" 
 [ $? = 1 ] || fail "a printer copy name too long: exit status"
 grep -q "cannot write the printer copy \".*/lpt/$long.LPT1\": File name too long" "$work/eq/err" || fail "too long: $(cat "$work/eq/err")"
 mkdir -p "$work/eq/plan/charts2/OAKHICK.DAT" && echo mine > "$work/eq/plan/charts2/OAKHICK.DAT/notes.txt"
-{ cat "$work/eq/plan/plan.toml"; printf '[output]\ncharts = "charts2"\ndatabase = "charts2.sqlite"\n'; } > "$work/eq/plan/charts2.toml"
+{ cat "$work/eq/plan/plan.toml"; printf 'charts = "charts2"\ndatabase = "charts2.sqlite"\n'; } > "$work/eq/plan/charts2.toml"
 "$bin" run "$work/eq/plan/charts2.toml" > /dev/null 2> "$work/eq/err"
 [ $? = 1 ] || fail "charts over a folder the run did not make: exit status"
 [ "$(cat "$work/eq/plan/charts2/OAKHICK.DAT/notes.txt")" = mine ] || fail "a foreign charts folder was touched"
@@ -228,7 +232,7 @@ grep -q 'into.toml:3: output.charts: is the folder of the stand file' "$work/eq/
 # database as it was.
 cp "$work/eq/plan/copy.sqlite" "$work/eq/plan/twice.sqlite"
 sqlite3 "$work/eq/plan/twice.sqlite" "CREATE TRIGGER other BEFORE INSERT ON stands WHEN NEW.message != 'other' BEGIN
-  INSERT INTO stands VALUES (NEW.run_id, NEW.stand_key, '', '', '', 'ok', 'other', 0); END;"
+  INSERT INTO stands VALUES (NEW.run_id, NEW.stand_key, '', '', '', 'ok', 'other', 0, NULL, NULL); END;"
 before=$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")
 "$bin" run "$work/eq/plan/plan.toml" --database "$work/eq/plan/twice.sqlite" > /dev/null 2> "$work/eq/err"
 [ $? = 1 ] || fail "a stand recorded by another run: exit status"

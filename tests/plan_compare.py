@@ -6,6 +6,9 @@ bad = 0; n = 0
 for t in ['conditions','volumes','summary','cashflow','npvprofile','performance','sensitivity','risk']:
     try: rows = list(csv.reader(open(f'{d}/{t.upper()}.CSV', newline='')))
     except FileNotFoundError: rows = []
+    # A plan's CSV copy starts each row with the stand key, as the table does.
+    keyed = bool(rows) and rows[0][:1] == ['stand_key']
+    if keyed: rows = [r[1:] for r in rows]
     head, body = (rows[0], rows[1:]) if rows else ([], [])
     got = db.execute(f'SELECT * FROM {t} ORDER BY rowid').fetchall()
     if len(got) != len(body): print(t, 'rows', len(got), 'vs', len(body)); bad += 1; continue

@@ -9,6 +9,7 @@
 #include "reports/reports.h"
 #include "stand/species_file.h"
 #include "stand/tree_file.h"
+#include "stocking/stocking.h"
 #include "text/format.h"
 
 namespace vando {
@@ -164,6 +165,7 @@ void ProjectStand(Program& p, StandChoices& c) {
   p.st.cycle = 0;
   ClearMortality(p);
   c.ReadStand(p);
+  ChooseStandGuide(p);
   StartStandEconomics(p);  // a new stand's diary starts empty, in its year
   p.marks.econNotEntered = true;
   if (p.opt.E == 1) c.OpenEconomics(p);

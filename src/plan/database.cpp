@@ -21,10 +21,11 @@ namespace {
 constexpr std::string_view kTextColumns[] = {"property", "stand",      "report",    "table",
                                              "status",   "group",      "group_name", "class",
                                              "class_dbh", "rate_basis", "item",      "kind",
-                                             "bdft_rule", "guide"};
+                                             "bdft_rule", "guide",      "tract_group"};
 constexpr std::string_view kIntegerColumns[] = {"year",      "age",    "cycle", "base_year",
                                                 "length_years", "cash_year", "period", "entry",
-                                                "payback_years", "irr_count"};
+                                                "payback_years", "irr_count", "stocking_extrapolated",
+                                                "stands", "stands_without_acres"};
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -173,8 +174,8 @@ void ResultsDatabase::CreateSchema() {
       "UNIQUE(plan_digest, shard));";
   sql +=
       "CREATE TABLE IF NOT EXISTS stands (run_id INTEGER, stand_key TEXT, source_file TEXT, "
-      "property TEXT, stand TEXT, outcome TEXT, message TEXT, seconds REAL, "
-      "UNIQUE(run_id, stand_key));";
+      "property TEXT, stand TEXT, outcome TEXT, message TEXT, seconds REAL, acres REAL, "
+      "groups TEXT, UNIQUE(run_id, stand_key));";
   sql +=
       "CREATE TABLE IF NOT EXISTS management_log (run_id INTEGER, stand_key TEXT, "
       "year INTEGER, entry INTEGER, description TEXT);";
@@ -186,6 +187,12 @@ void ResultsDatabase::CreateSchema() {
   }
   for (const std::string& t : ResultTables())
     sql += "CREATE INDEX IF NOT EXISTS " + t + "_run_stand ON " + t + " (run_id, stand_key);";
+  for (const CsvTable& t : TractTables()) {
+    const std::string name = TableName(t.file);
+    sql += "CREATE TABLE IF NOT EXISTS " + name + " (run_id INTEGER";
+    for (const std::string& c : t.header) sql += ", " + Quoted(c) + " " + SqlType(CsvColumnType(c));
+    sql += ");CREATE INDEX IF NOT EXISTS " + name + "_run ON " + name + " (run_id);";
+  }
   sql += "COMMIT;";
   Exec(sql);
 }
@@ -331,12 +338,14 @@ void ResultsDatabase::InsertStand(std::int64_t runId, const StandRows& s) {
         throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
     }
   }
-  Statement st{Prepare("INSERT INTO stands VALUES (?, ?, ?, ?, ?, ?, ?, ?)")};
+  Statement st{Prepare("INSERT INTO stands VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")};
   sqlite3_bind_int64(st.s, 1, runId);
   const std::string outcome = s.ok ? "ok" : "failed";
   const std::string* texts[] = {&s.key, &s.sourceFile, &s.property, &s.stand, &outcome, &s.message};
   for (int i = 0; i < 6; ++i) sqlite3_bind_text(st.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_double(st.s, 8, s.seconds);
+  if (s.acres) sqlite3_bind_double(st.s, 9, *s.acres);
+  if (!s.groups.empty()) sqlite3_bind_text(st.s, 10, s.groups.c_str(), -1, SQLITE_TRANSIENT);
   if (sqlite3_step(st.s) != SQLITE_DONE) {
     const std::string what = "database \"" + path_ + "\": " + sqlite3_errmsg(db_);
     if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) throw StandRecordedTwice(what);
@@ -351,27 +360,37 @@ int ResultsDatabase::FailedStands(std::int64_t runId) {
 }
 
 void ResultsDatabase::FinishRun(std::int64_t runId) {
-  Statement up{Prepare("UPDATE runs SET finished = ? WHERE run_id = ?")};
-  const std::string now = NowUtc();
-  sqlite3_bind_text(up.s, 1, now.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(up.s, 2, runId);
-  if (sqlite3_step(up.s) != SQLITE_DONE)
-    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  Exec("BEGIN IMMEDIATE");
+  try {
+    WriteTractTables(db_, runId);
+    Statement up{Prepare("UPDATE runs SET finished = ? WHERE run_id = ?")};
+    const std::string now = NowUtc();
+    sqlite3_bind_text(up.s, 1, now.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(up.s, 2, runId);
+    if (sqlite3_step(up.s) != SQLITE_DONE)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  Exec("COMMIT");
 }
 
-std::size_t ResultsDatabase::WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out) {
+std::size_t ResultsDatabase::WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out,
+                                      bool withKey) {
+  const CsvRow header = withKey ? Joined({"stand_key"}, t.header) : t.header;
   std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < t.header.size(); ++i) sql += (i ? ", " : "") + Quoted(t.header[i]);
+  for (std::size_t i = 0; i < header.size(); ++i) sql += (i ? ", " : "") + Quoted(header[i]);
   sql += " FROM " + TableName(t.file) + " WHERE run_id = ? ORDER BY rowid";
   Statement q{Prepare(sql)};
   sqlite3_bind_int64(q.s, 1, runId);
-  out << CsvLine(t.header);
+  out << CsvLine(header);
   std::string line;
   std::size_t rows = 0;
   int rc;
   while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
     line.clear();
-    for (int i = 0; i < static_cast<int>(t.header.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(header.size()); ++i) {
       if (i) line += ',';
       switch (sqlite3_column_type(q.s, i)) {
         case SQLITE_NULL: break;

@@ -10,7 +10,7 @@
 // - management_log(run_id, stand_key, year, entry, description): the log
 //   lines as the projection summary shows them.
 // - stands(run_id, stand_key, source_file, property, stand, outcome 'ok' or
-//   'failed', message, seconds), UNIQUE(run_id, stand_key). A stand's row is
+//   'failed', message, seconds, acres, groups), UNIQUE(run_id, stand_key). A stand's row is
 //   written in the one transaction that writes all its rows: it is the
 //   "done?" mark of a resumed run, so a stand is either whole or absent.
 // - runs(run_id INTEGER PRIMARY KEY, plan_text, plan_digest, program_version,
@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,8 @@ struct StandRows {
   std::string key;         // tree-list file name or imported stand id
   std::string sourceFile;  // the file read (the cruise file for imported stands)
   std::string property, stand;
+  std::optional<float> acres;  // of the tract; none when the plan gives none
+  std::string groups;          // the plan's groups it is in, blank-separated
   bool ok = false;
   std::string message;     // why it failed; empty when ok
   double seconds = 0;      // projection time
@@ -108,6 +111,14 @@ std::string TableName(std::string_view csvFile);
 // The tables of a run's stands, keyed by (run_id, stand_key): stands,
 // management_log and one per CSV file. Any other table is not ours.
 std::vector<std::string> ResultTables();
+// The tract's tables of a run, keyed by run_id alone: tract_summary and
+// tract_performance, with their columns after run_id. Derived from the
+// run's stands, summary and performance rows by WriteTractTables.
+const std::vector<CsvTable>& TractTables();
+// Writes the run's tract tables afresh from its stands' rows (inside the
+// caller's transaction): acre-weighted, over the stands that give acres,
+// for the whole tract ("ALL") and each group of stands.
+void WriteTractTables(sqlite3* db, std::int64_t runId);
 // 16 hexadecimal digits (FNV-1a, 64 bits) of the plan text.
 std::string PlanDigest(std::string_view planText);
 
@@ -135,7 +146,8 @@ class ResultsDatabase {
   // header, then the rows in rowid order, CR LF. Figures (REAL) in the
   // spreadsheet figures' shortest form, the text the CSV file carried.
   // The number of rows written.
-  std::size_t WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out);
+  // With `withKey` every row starts with the stand key.
+  std::size_t WriteCsv(std::int64_t runId, const CsvTable& t, std::ostream& out, bool withKey = false);
 
  private:
   void Exec(const std::string& sql);

@@ -345,6 +345,8 @@ void WriteMerged(const std::string& path, std::optional<std::int64_t> replace,
     if (replace) RemoveRun(out, tables, *replace);
     const std::int64_t runId = InsertRun(out, replace, runs);
     for (const std::string& t : tables) CopyTable(out, runId, t, stands, dbs);
+    // The tract's tables are the whole plan's, not any one shard's: made afresh.
+    WriteTractTables(out.get(), runId);
     Statement counts(out, kRecountStands);
     counts.Bind(1, runId);
     counts.Step();

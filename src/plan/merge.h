@@ -17,6 +17,8 @@
 // - OUT may be new or empty, or hold this plan's whole run: that run is
 //   replaced, so the same merge again leaves the same rows (a requeued merge
 //   job does no harm). OUT holding any other run is refused.
+// - The tract's tables (tract_summary, tract_performance) are made afresh
+//   from the merged stands, as the whole plan's run would make them.
 // - All in one transaction: OUT is either merged whole or left as it was.
 #pragma once
 

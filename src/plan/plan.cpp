@@ -200,7 +200,8 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   }
   if (Fail f = OnlyKnown(r, t, "",
                          {"stands", "trees_csv", "stands_csv", "species_table", "options",
-                          "management", "economics", "output", "guide"}))
+                          "management", "economics", "output", "guide", "acres", "groups",
+                          "guides"}))
     return f;
   if (Fail f = GuideKey(r, t)) return f;
   if (Fail f = Stands(r, t)) return f;
@@ -211,6 +212,7 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   if (plan.stands.empty()) return r.Error(nullptr, "stands", "the plan names no stands");
   NameOutputs(plan);
   if (Fail f = OutputFolders(r, t)) return f;
+  if (Fail f = TractTables(r, t)) return f;
   if (Fail f = Options(r, t, *s)) return f;
   if (plan.options.E == 1 && plan.econDefaults.empty())
     return r.Error(t.get("economics"), "economics", "no ECON.DEF in the plan's folder nor installed");

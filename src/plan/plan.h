@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plan/condition.h"
 #include "stand/records.h"
 
 namespace vando {
@@ -22,11 +23,18 @@ struct PlanError {
   std::string What() const;
 };
 
+struct PlanStand;
+
 // One management step: a menu action and its answers.
 struct PlanStep {
   std::string name;       // "management[2]", for messages
   int year = 0;           // calendar year, or
-  int cycle = -1;         // the cycle number when given instead
+  std::vector<int> cycles;  // the cycle numbers when given instead, or
+  bool everyCycle = false;  // every cycle, 0 (the stand as read) to the last
+  std::optional<Condition> when;  // the step is skipped where it does not hold
+  // The stands it applies to (none given: every stand): patterns on the
+  // stand key, or groups of the plan.
+  std::vector<std::string> standPatterns, groups;
   char letter = 'Z';      // the management menu's letter
   char order = 'A';       // A above, B below, C tree-list order
   std::optional<float> basalArea, trees, dbhMin, dbhMax;  // sq ft, trees, inches
@@ -39,6 +47,11 @@ struct PlanStep {
   char wood = 'A';        // remove softwoods A, hardwoods B
   float percent = 0;      // row thinning, percent of the stand
   int status = 6;         // marked trees' status code
+
+  bool ByCycle() const { return everyCycle || !cycles.empty(); }
+  bool AtCycle(int c) const;
+  // Whether the step is meant for this stand at all.
+  bool For(const PlanStand& s) const;
 };
 
 struct PlanActivity {
@@ -82,6 +95,9 @@ struct PlanStand {
   // component, the key itself for a tree-list file, the name `vando import`
   // would give an imported stand, kept apart from the others by _2, _3...
   std::string name;
+  std::optional<float> acres;       // of the tract; none when not given
+  std::vector<std::string> groups;  // the plan's groups it is in, sorted
+  int guide = 0;  // its stocking guide: 0 the larger share when it starts, 1 oak, 2 pine
 };
 
 struct Plan {
@@ -96,6 +112,8 @@ struct Plan {
   PlanEconomics econ;
   std::filesystem::path database, csv, printer, charts;  // empty when not asked for
   int guide = 0;  // the stocking figures' guide: 0 the larger share, 1 oak, 2 shortleaf pine
+  std::vector<std::string> groups;  // every group a stand is in, sorted
+  bool classRows = false;  // [output] detail = "classes": every group and class row
 };
 
 // The plan's name of a step's action (its menu letter and, for E, the wood).

@@ -52,6 +52,15 @@ Fail OutputFolders(const Reader& r, const toml::table& t);
 Fail Management(const Reader& r, const toml::table& t, const SpeciesTable& sp, const RunOptions& o,
                 int nclass);
 Fail Economics(const Reader& r, const toml::table& t, const SpeciesTable& sp);
+// The acres, groups and guide columns of STANDS.CSV (`text`, named `file`
+// in messages) for the stands the import read.
+Fail StandsCsvColumns(const Reader& r, const toml::table& t, const std::string& text,
+                      const std::string& file);
+// [acres], [groups] and [guides], once every stand is known; then every
+// stand's guide (its own, its group's, the plan's or 0).
+Fail TractTables(const Reader& r, const toml::table& t);
+// A stand key against a pattern of `*`, `?` and `[...]`.
+bool StandMatches(const std::string& pattern, const std::string& key);
 // The whole file, or nullopt with `why` ("is a folder, not a plain file").
 std::optional<std::string> WholeFile(const std::filesystem::path& f, std::string& why);
 

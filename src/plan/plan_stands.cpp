@@ -64,7 +64,7 @@ Fail Stands(const Reader& r, const toml::table& t) {
                        "two stands are named " + key + " (" + it->second.string() + " and " + f.string() + ")");
     }
   }
-  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", "", Relative(r.plan, f), ""});
+  for (const auto& [key, f] : byKey) r.plan.stands.push_back({key, f, false, "", "", Relative(r.plan, f), "", {}, {}, 0});
   return {};
 }
 
@@ -122,17 +122,18 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
     return {};
   };
   for (const ImportedStand& s : res.stands)
-    if (Fail f = add({s.id, treesFile, true, s.text, "", Relative(r.plan, treesFile), ""})) return f;
+    if (Fail f = add({s.id, treesFile, true, s.text, "", Relative(r.plan, treesFile), "", {}, {}, 0})) return f;
   for (const std::string& id : res.refused) {
     std::string why;
     for (const ImportMessage& m : res.messages)
       if (m.stand == id) why += (why.empty() ? "" : "; ") + m.Text();
     if (Fail f = add({id, treesFile, true, "", why.empty() ? "refused by the import" : why,
-                      Relative(r.plan, treesFile), ""}))
+                      Relative(r.plan, treesFile), "", {}, {}, 0}))
       return f;
   }
   std::sort(r.plan.stands.begin(), r.plan.stands.end(),
             [](const PlanStand& a, const PlanStand& b) { return a.key < b.key; });
+  if (stands) return StandsCsvColumns(r, t, standsText, standsFile.filename().string());
   return {};
 }
 
@@ -208,7 +209,12 @@ Fail Output(const Reader& r, const toml::table& t) {
   if (!n) return {};
   const toml::table* ot = n->as_table();
   if (!ot) return r.Error(n, "output", "must be a table");
-  if (Fail f = OnlyKnown(r, *ot, "output", {"database", "csv", "printer", "charts"})) return f;
+  if (Fail f = OnlyKnown(r, *ot, "output", {"database", "csv", "printer", "charts", "detail"})) return f;
+  std::optional<std::string> detail;
+  if (Fail f = Text(r, *ot, "output", "detail", detail)) return f;
+  if (detail && *detail != "stand" && *detail != "classes")
+    return r.Error(ot->get("detail"), "output.detail", "must be \"stand\" or \"classes\"");
+  plan.classRows = detail && *detail == "classes";
   std::filesystem::path* into[] = {&plan.database, &plan.csv, &plan.printer, &plan.charts};
   const char* keys[] = {"database", "csv", "printer", "charts"};
   for (int k = 0; k < 4; ++k) {

@@ -55,26 +55,101 @@ Fail Stocking(const Reader& r, const toml::table& t, const std::string& where, P
   return {};
 }
 
+// `cycle = K`, `cycle = [K, L, ...]` or `cycle = "every"`.
+Fail Cycles(const Reader& r, const toml::table& t, const std::string& where, const RunOptions& o,
+            PlanStep& s) {
+  const toml::node* n = t.get("cycle");
+  if (!n) return {};
+  const std::string key = Key(where, "cycle");
+  if (const auto* text = n->as_string()) {
+    if (text->get() != "every") return r.Error(n, key, "must be a cycle number, a list of them or \"every\"");
+    s.everyCycle = true;
+    return {};
+  }
+  std::vector<const toml::node*> given;
+  if (const toml::array* a = n->as_array()) {
+    if (a->empty()) return r.Error(n, key, "names no cycle");
+    for (const toml::node& e : *a) given.push_back(&e);
+  } else {
+    given.push_back(n);
+  }
+  for (const toml::node* e : given) {
+    if (!e->is_integer()) return r.Error(e, key, "must be a cycle number, a list of them or \"every\"");
+    const long long c = e->as_integer()->get();
+    if (c < 0 || c > kMaxCycles)
+      return r.Error(e, key, "is " + std::to_string(c) + "; it must be 0 to " + std::to_string(kMaxCycles));
+    if (c > o.C)
+      return r.Error(e, key, "cycle " + std::to_string(c) + " is past the last cycle (option C is " +
+                                 std::to_string(o.C) + ")");
+    if (std::find(s.cycles.begin(), s.cycles.end(), c) == s.cycles.end()) s.cycles.push_back(static_cast<int>(c));
+  }
+  return {};
+}
+
+// `when = "stocking > 100 and age >= 30"`: a fault is named by its column
+// on the plan's line.
+Fail When(const Reader& r, const toml::table& t, const std::string& where, PlanStep& s) {
+  const toml::node* n = t.get("when");
+  if (!n) return {};
+  const std::string key = Key(where, "when");
+  if (!n->is_string()) return r.Error(n, key, "must be a condition in a string");
+  const std::string& text = n->as_string()->get();
+  ConditionError e;
+  s.when = Condition::Parse(text, e);
+  if (s.when) return {};
+  const toml::source_region& at = n->source();
+  // The text starts after the string's one quote when it is written on one line.
+  const bool oneLine = at.begin.line == at.end.line &&
+                       static_cast<std::size_t>(at.end.column - at.begin.column) == text.size() + 2;
+  const std::string place = oneLine ? "column " + std::to_string(at.begin.column + e.column)
+                                    : "character " + std::to_string(e.column) + " of the condition";
+  return r.Error(n, key, place + ": " + e.message);
+}
+
+// `stands = [patterns]` and `groups = [names]`: the stands the step is for.
+Fail Targets(const Reader& r, const toml::table& t, const std::string& where, PlanStep& s) {
+  for (const char* k : {"stands", "groups"}) {
+    const toml::node* n = t.get(k);
+    if (!n) continue;
+    const std::string key = Key(where, k);
+    const bool stands = k[0] == 's';
+    const char* what = stands ? "must be a list of stand keys or patterns" : "must be a list of group names";
+    const toml::array* a = n->as_array();
+    if (!a || a->empty()) return r.Error(n, key, what);
+    for (const toml::node& e : *a) {
+      if (!e.is_string()) return r.Error(&e, key, what);
+      const std::string v = e.as_string()->get();
+      if (stands) {
+        bool any = false;
+        for (const PlanStand& st : r.plan.stands) any = any || StandMatches(v, st.key);
+        if (!any) return r.Error(&e, key, "\"" + v + "\" matches no stand");
+        s.standPatterns.push_back(v);
+      } else {
+        if (!std::binary_search(r.plan.groups.begin(), r.plan.groups.end(), v))
+          return r.Error(&e, key, "\"" + v + "\" is no group of the plan");
+        s.groups.push_back(v);
+      }
+    }
+  }
+  return {};
+}
+
 Fail Step(const Reader& r, const toml::table& t, const std::string& where, const SpeciesTable& sp,
           const RunOptions& o, int nclass, PlanStep& s) {
   s.name = where;
   if (Fail f = OnlyKnown(r, t, where,
-                         {"year", "cycle", "action", "order", "basal_area", "stocking", "trees", "dbh_min",
-                          "dbh_max", "class", "reserved", "favored", "tree_class", "species",
-                          "percent", "status"}))
+                         {"year", "cycle", "when", "stands", "groups", "action", "order", "basal_area",
+                          "stocking", "trees", "dbh_min", "dbh_max", "class", "reserved", "favored",
+                          "tree_class", "species", "percent", "status"}))
     return f;
-  std::optional<int> year, cycle;
+  std::optional<int> year;
   if (Fail f = Whole(r, t, where, "year", 0, 99999, year)) return f;
-  if (Fail f = Whole(r, t, where, "cycle", 0, kMaxCycles, cycle)) return f;
-  if (year.has_value() == cycle.has_value())
+  if (year.has_value() == (t.get("cycle") != nullptr))
     return r.Error(&t, where, "give either year or cycle");
   if (year) s.year = *year;
-  if (cycle) {
-    if (*cycle > o.C) return r.Error(t.get("cycle"), Key(where, "cycle"),
-                                     "cycle " + std::to_string(*cycle) + " is past the last cycle (option C is " +
-                                         std::to_string(o.C) + ")");
-    s.cycle = *cycle;
-  }
+  if (Fail f = Cycles(r, t, where, o, s)) return f;
+  if (Fail f = When(r, t, where, s)) return f;
+  if (Fail f = Targets(r, t, where, s)) return f;
   std::optional<std::string> action;
   if (Fail f = Text(r, t, where, "action", action)) return f;
   if (!action) return r.Error(&t, Key(where, "action"), "the step names no action");
@@ -91,7 +166,8 @@ Fail Step(const Reader& r, const toml::table& t, const std::string& where, const
   s.wood = known->wood ? known->wood : 'A';
   const std::vector<std::string_view> takes = Answers(s.letter);
   for (auto&& [k, v] : t) {
-    if (k == "year" || k == "cycle" || k == "action") continue;
+    if (k == "year" || k == "cycle" || k == "action" || k == "when" || k == "stands" || k == "groups")
+      continue;
     if (std::find(takes.begin(), takes.end(), k.str()) == takes.end())
       return r.Error(&v, Key(where, k.str()), std::string(k.str()) + " is no answer of " + *action);
   }
@@ -189,6 +265,19 @@ Fail Management(const Reader& r, const toml::table& t, const SpeciesTable& sp, c
 }
 
 }  // namespace planread
+
+bool PlanStep::AtCycle(int c) const {
+  return everyCycle || std::find(cycles.begin(), cycles.end(), c) != cycles.end();
+}
+
+bool PlanStep::For(const PlanStand& s) const {
+  if (standPatterns.empty() && groups.empty()) return true;
+  for (const std::string& p : standPatterns)
+    if (planread::StandMatches(p, s.key)) return true;
+  for (const std::string& g : groups)
+    if (std::binary_search(s.groups.begin(), s.groups.end(), g)) return true;
+  return false;
+}
 
 std::string_view StepActionName(char letter, char wood) {
   for (const planread::ActionName& a : planread::kActions)

@@ -71,7 +71,7 @@ occurrences = [[2024, 50], [2034, 60]]
   EXPECT_EQ(p.steps[0].order, 'A');
   EXPECT_FLOAT_EQ(*p.steps[0].basalArea, 60.5f);
   EXPECT_EQ(p.steps[0].reserved, std::vector<int>{833});
-  EXPECT_EQ(p.steps[1].cycle, 2);
+  EXPECT_EQ(p.steps[1].cycles, std::vector<int>{2});
   EXPECT_EQ(p.steps[1].letter, 'I');
   EXPECT_TRUE(*p.econ.nominal);
   ASSERT_EQ(p.econ.activities.size(), 1u);
@@ -252,7 +252,7 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
   EXPECT_EQ(Count(db, "SELECT count(*) FROM stands"), 1);  // the refused second commit left nothing
   EXPECT_EQ(Count(db, "SELECT count(*) FROM conditions"), 1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
-            static_cast<int>(CsvTables().size()) + 2 + 2);  // + the two UNIQUE constraints
+            static_cast<int>(CsvTables().size() + TractTables().size()) + 2 + 2);  // + the two UNIQUE constraints
   sqlite3_close(db);
 }
 

@@ -48,7 +48,10 @@ bool WholeArg(const std::string& s, int& v) {
 // leaves no file, but empties one an earlier run of the plan wrote.
 // Empty, or the file that could not be written and why.
 std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::filesystem::path& folder) {
-  for (const CsvTable& t : CsvTables()) {
+  std::vector<std::pair<CsvTable, bool>> copies;  // the table, whether its rows are a stand's
+  for (const CsvTable& t : CsvTables()) copies.push_back({t, true});
+  for (const CsvTable& t : TractTables()) copies.push_back({t, false});
+  for (const auto& [t, ofStand] : copies) {
     const std::filesystem::path file = folder / t.file;
     const std::filesystem::path part = folder / ("." + t.file + ".part");
     std::size_t rows = 0;
@@ -56,7 +59,7 @@ std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::f
       CheckedFile buf;
       if (!buf.Open(part)) return "cannot write \"" + part.string() + "\": " + buf.Why();
       std::ostream out(&buf);
-      rows = db.WriteCsv(runId, t, out);
+      rows = db.WriteCsv(runId, t, out, ofStand);
       out.flush();
       if (const std::string why = buf.Close(); !why.empty()) {
         std::error_code ec;

@@ -20,6 +20,7 @@
 #include "plan/stocking_target.h"
 #include "reports/reports.h"
 #include "stand/tree_file.h"
+#include "stocking/stocking.h"
 #include "text/format.h"
 
 namespace vando {
@@ -95,6 +96,10 @@ struct Key {
   // empty, or why it cannot be.
   std::function<std::string(std::string& text)> fill;
 };
+
+// A check that passes: from here on a failure is the plan's, not an answer
+// the dialogue refused.
+const std::function<std::string()> kPlanAnswers = [] { return std::string(); };
 
 class PlanKeys : public LineSource {
  public:
@@ -191,22 +196,20 @@ class PlanChoices : public StandChoices {
     EconomicsMenu(p);
   }
 
+  // The year's steps for this stand, each when its turn comes: a step whose
+  // condition does not hold is skipped, and the log says so. Without one
+  // that holds the management menu is not opened.
   bool ManageNow(Program& p) override {
     Attribute(p);
-    bool any = false;
-    for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
-      const PlanStep& s = plan_.steps[i];
-      if (s.cycle >= 0 ? s.cycle != p.st.cycle : s.year != p.st.year) continue;
-      StepKeys(p, s);
-      any = true;
-    }
-    if (!any) return false;
-    keys_.Add("Z", "Action?", [this]() -> std::string {
-      keys_.For("management: ");
-      return "";
-    });
+    due_.clear();
+    for (const PlanStep& s : plan_.steps)
+      if ((s.ByCycle() ? s.AtCycle(p.st.cycle) : s.year == p.st.year) && s.For(stand_)) due_.push_back(&s);
     logFrom_ = p.st.log.count;
     logYear_ = p.st.year;
+    const std::size_t first = NextStep(p, 0);
+    if (first == due_.size()) return false;
+    Program* prog = &p;
+    keys_.Add("", "Action?", kPlanAnswers, [this, prog, first](std::string& text) { return Dispatch(*prog, first, text); });
     return true;
   }
 
@@ -229,15 +232,15 @@ class PlanChoices : public StandChoices {
   // Log entries made since the last management are of its year.
   void Attribute(Program& p) {
     const ManagementLog& log = p.st.log;
-    for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i)
-      out_.log.push_back({logYear_, i + 1, Trim(log.line.at(i))});
+    for (; copied_ < log.count && copied_ >= logFrom_; ++copied_)
+      out_.log.push_back({logYear_, static_cast<int>(out_.log.size()) + 1, Trim(log.line.at(copied_))});
   }
 
  private:
   void CheckStepYears(const Program& p) {
     const int base = p.hdr.year, B = p.opt.B, C = p.opt.C;
     for (const PlanStep& s : plan_.steps) {
-      if (s.cycle >= 0) continue;
+      if (s.ByCycle() || !s.For(stand_)) continue;
       const int d = s.year - base;
       if (d >= 0 && d % B == 0 && d / B <= C) continue;
       throw StandFailure(s.name + ": year " + std::to_string(s.year) +
@@ -246,16 +249,73 @@ class PlanChoices : public StandChoices {
     }
   }
 
-  void StepKeys(Program& p, const PlanStep& s) {
-    const std::string who = s.name + " (" + std::string(StepActionName(s.letter, s.wood)) + " in " + std::to_string(p.st.year) + "): ";
-    Program* prog = &p;
-    keys_.Add(std::string(1, s.letter), "Action?", [this, prog, who]() -> std::string {
-      keys_.For(who);
-      if (prog->st.BATOT <= 0) return "no live trees are left to cut";
-      if (prog->st.log.count >= kLogLines)
-        return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
+  std::string Who(const Program& p, const PlanStep& s) const {
+    return s.name + " (" + std::string(StepActionName(s.letter, s.wood)) + " in " + std::to_string(p.st.year) + ")";
+  }
+
+  // The first of the due steps from `i` on whose condition holds, the stand
+  // as it is now; the log notes each one skipped.
+  std::size_t NextStep(Program& p, std::size_t i) {
+    StandFigures f;
+    bool figured = false;
+    for (; i < due_.size(); ++i) {
+      const PlanStep& s = *due_[i];
+      if (!s.when) return i;
+      if (!figured) f = FiguresNow(p);
+      figured = true;
+      if (s.when->Holds(f)) return i;
+      Attribute(p);
+      out_.log.push_back({p.st.year, static_cast<int>(out_.log.size()) + 1,
+                          Who(p, s) + " skipped: " + s.when->Text() + " does not hold (" +
+                              s.when->FiguresOf(f) + ")"});
+    }
+    return i;
+  }
+
+  // The answer to "Action?": the letter of the next step that holds, its
+  // answers queued after it, or Z when none is left.
+  std::string Dispatch(Program& p, std::size_t i, std::string& text) {
+    i = NextStep(p, i);
+    if (i == due_.size()) {
+      keys_.For("management: ");
+      text = "Z";
       return "";
-    });
+    }
+    const PlanStep& s = *due_[i];
+    keys_.For(Who(p, s) + ": ");
+    if (p.st.BATOT <= 0) return "no live trees are left to cut";
+    if (p.st.log.count >= kLogLines)
+      return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
+    text = std::string(1, s.letter);
+    StepKeys(p, s);
+    Program* prog = &p;
+    keys_.Add("", "Action?", kPlanAnswers, [this, prog, i](std::string& t) { return Dispatch(*prog, i + 1, t); });
+    return "";
+  }
+
+  // The figures a condition names, of the stand as it stands now.
+  static StandFigures FiguresNow(Program& p) {
+    StandFigures f;
+    const StandingSums sums = StandingTotals(p.trees);
+    const StockingFigures stocking = StandStocking(p);
+    const StandingVolumes v = VolumesStanding(p);
+    f[Figure::Year] = static_cast<float>(p.st.year);
+    f[Figure::Age] = static_cast<float>(p.st.age);
+    f[Figure::Cycle] = static_cast<float>(p.st.cycle);
+    f[Figure::Tpa] = sums.tpa;
+    f[Figure::Ba] = sums.ba;
+    f[Figure::Qmd] = QuadraticMeanDiameter(sums.tpa, sums.ba);
+    f[Figure::Stocking] = stocking.defined ? stocking.percent : 0;
+    f[Figure::BLineBa] = stocking.defined ? stocking.bBA : 0;
+    f[Figure::Sdi] = stocking.defined ? stocking.SDI : 0;
+    f[Figure::Cuft] = v.cuft;
+    f[Figure::Bdft] = v.bdft;
+    return f;
+  }
+
+  // The answers of a step after its letter.
+  void StepKeys(Program& p, const PlanStep& s) {
+    Program* prog = &p;
     switch (s.letter) {
       case 'B':
       case 'C':
@@ -391,6 +451,8 @@ class PlanChoices : public StandChoices {
   bool evaluated_ = false;
   int logFrom_ = kLogLines + 1;  // no management yet
   int logYear_ = 0;
+  int copied_ = 0;  // lines of the program's management log in out_.log
+  std::vector<const PlanStep*> due_;  // the steps of this year's management
 };
 
 // Marks a charts folder as the run's own: only such a folder is ever
@@ -489,9 +551,10 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   std::string econDefaults = plan.econDefaults;
   p->econDefaults = &econDefaults;
   p->marks.graphicsAsked = true;  // stocking guides are not drawn
-  p->guideChoice = plan.guide;
+  p->guideChoice = stand.guide;
   Collector rows(out);
   p->csv = true;
+  p->csvTotalsOnly = !plan.classRows;
   p->tables = &rows;
   PlanChoices choices(plan, stand, keys, out);
   try {
@@ -534,7 +597,10 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
       out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " + why);
   }
   out.property = Trim(p->hdr.property);
-  out.stand = Trim(p->hdr.stand);
+  // An imported stand's whole id, not the 8 characters its tree list holds.
+  out.stand = stand.imported ? stand.key : Trim(p->hdr.stand);
+  out.acres = stand.acres;
+  for (const std::string& g : stand.groups) out.groups += (out.groups.empty() ? "" : " ") + g;
   if (!out.ok) {
     out.tables.clear();
     out.log.clear();

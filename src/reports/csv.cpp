@@ -22,13 +22,14 @@ std::string ClassLabel(const StandState& st, int k) {
 
 // The stand's place on its stocking guide; empty fields where it has none.
 CsvRow StockingFields(const StockingFigures& f) {
-  if (!f.defined) return {"", "", "", "", ""};
+  if (!f.defined) return {"", "", "", "", "", "", ""};
   return {Guide(f.guide).name, Shortest(f.percent), Shortest(f.bBA), Shortest(f.bTPA),
-          Shortest(f.SDI)};
+          Shortest(f.SDI), Shortest(f.share), f.extrapolated ? "1" : "0"};
 }
 
 CsvRow StockingHeader() {
-  return {"guide", "stocking_pct", "b_line_ba_sqft", "b_line_tpa", "sdi"};
+  return {"guide", "stocking_pct", "b_line_ba_sqft", "b_line_tpa", "sdi", "guide_share_pct",
+          "stocking_extrapolated"};
 }
 
 CsvRow Figures(const TallyFigures& f) {
@@ -58,7 +59,7 @@ void ConditionsCsv(Program& p, std::string_view title) {
     r.push_back(site);
     rows.push_back(Joined(r, StockingFields(stocking)));
   };
-  for (int g = 1; g <= kGroups; ++g) {
+  for (int g = 1; g <= kGroups && !p.csvTotalsOnly; ++g) {
     const TallyFigures& tot = T.group.at(g - 1);
     if (tot.liveTPA + tot.cutTPA + tot.mortTPA <= 0) continue;
     const std::string name = Trim(p.sp.groupName.at(g - 1));
@@ -68,7 +69,7 @@ void ConditionsCsv(Program& p, std::string_view title) {
           site);
     if (st.NCLASS > 1) add(std::to_string(g), name, "ALL", "ALL", tot, site);
   }
-  if (st.NCLASS > 1)
+  if (st.NCLASS > 1 && !p.csvTotalsOnly)
     for (int k = 1; k <= st.NCLASS; ++k)
       add("ALL", "ALL SPECIES", std::to_string(k), ClassLabel(st, k), T.cls.at(k - 1), "");
   add("ALL", "STAND TOTALS", "ALL", "ALL", T.stand, "", StandStocking(p));
@@ -92,7 +93,7 @@ void VolumesCsv(Program& p, std::string_view title) {
   const CsvRow key = ReportKey(p, title);
   const std::string rule = p.opt.H == 1 ? "INT. 1/4" : Trim(p.sp.volLabel);
   std::vector<CsvRow> rows;
-  for (int g = 1; g <= kGroups; ++g) {
+  for (int g = 1; g <= kGroups && !p.csvTotalsOnly; ++g) {
     const TallyFigures& tot = T.group.at(g - 1);
     if (tot.liveTPA + tot.cutTPA + tot.mortTPA <= 0) continue;
     CsvRow r = Joined(Joined(key, {std::to_string(g), Trim(p.sp.groupName.at(g - 1))}),

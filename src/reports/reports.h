@@ -25,6 +25,12 @@ void WriteStandReport(Program& p, std::string_view title, bool toPrinter);
 // Recompute BATOT, trees per acre and mean DBH and show the statistics
 // block; true when basal area was cut this year.
 bool StandStatistics(Program& p);
+// The LIVE row's volumes of the statistics block, without showing it: 0
+// with volumes off. The current-record buffer is left as it was.
+struct StandingVolumes {
+  float bdft = 0, cuft = 0;  // sawlog board feet, total merchantable cubic feet
+};
+StandingVolumes VolumesStanding(Program& p);
 
 void AppendCycleRow(Program& p);
 void AppendHarvestRows(Program& p);

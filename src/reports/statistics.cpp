@@ -69,12 +69,34 @@ void NoLiveTreesWarning(Program& p) {
   con.Say(" Consequently, you may want to list the current tree list now.");
 }
 
+// Sawlog board feet of acceptable trees and merchantable cubic feet of
+// all but culls, of the standing record in the buffer.
+void LiveVolumes(Program& p, float SAWDBH, float PULPDBH, float& bdft, float& cuft) {
+  const TreeRecord& t = p.trees.cur;
+  if (t.CLAS == 20 && t.DBH >= SAWDBH) bdft += VOL(p, 2);
+  if (t.CLAS != 40 && t.DBH >= PULPDBH) cuft += VOL(p, 1);
+}
+
 std::string Heading(const Program& p) {
   return "CURRENT STAND STATISTICS:" + I(p.st.year, 5) + ", CYCLE" + I(p.st.cycle, 3) +
          " FOR STAND \"" + A(p.hdr.stand, 8) + "\".";
 }
 
 }  // namespace
+
+StandingVolumes VolumesStanding(Program& p) {
+  StandingVolumes v;
+  if (p.opt.H == 0) return v;
+  const TreeRecord buffer = p.trees.cur;
+  for (int i = 1; i <= p.trees.NUMTRS; ++i) {
+    if (!Standing(p.trees.at(i))) continue;
+    p.trees.Load(i);
+    const int g = p.trees.cur.GRP - 1;
+    LiveVolumes(p, p.sp.SAWDBH.at(g), p.sp.PULPDBH.at(g), v.bdft, v.cuft);
+  }
+  p.trees.cur = buffer;
+  return v;
+}
 
 bool StandStatistics(Program& p) {
   StatRow live, cut;
@@ -86,10 +108,7 @@ bool StandStatistics(Program& p) {
     const float SAWDBH = p.sp.SAWDBH.at(t.GRP - 1);
     const float PULPDBH = p.sp.PULPDBH.at(t.GRP - 1);
     if (Standing(t)) {
-      if (volumes) {
-        if (t.CLAS == 20 && t.DBH >= SAWDBH) live.BDFT += VOL(p, 2);
-        if (t.CLAS != 40 && t.DBH >= PULPDBH) live.CUFT += VOL(p, 1);
-      }
+      if (volumes) LiveVolumes(p, SAWDBH, PULPDBH, live.BDFT, live.CUFT);
       live.Add(t, SAWDBH, PULPDBH);
     } else if (t.STAT == kCut && t.YRCUT == p.st.year) {
       if (volumes) {

@@ -112,6 +112,8 @@ struct StockingFigures {
   float bBA = 0;         // sq ft per acre, the B-line on that ray
   float bTPA = 0;        // trees per acre, the B-line on that ray
   float SDI = 0;         // Reineke's stand density index, summation form
+  float share = 0;       // percent of the standing basal area in the guide's species
+  bool extrapolated = false;  // the QMD lies outside the guide's tabulated diameters
 };
 
 struct SummaryRow {
@@ -143,6 +145,7 @@ struct StandState {
   StandHistory history;
   GroupClassTable mortTPA{};  // trees per acre died this cycle
   GroupClassTable mortBA{};   // sq ft per acre died this cycle
+  int guide = 0;  // the stocking guide chosen when the projection started; 0 none yet
   int NCLASS = 1;
   std::array<float, kMaxClasses> classLimit{kOpenClass, 0, 0, 0, 0};
   int lastCutYear = 0;
@@ -321,6 +324,9 @@ struct Program {
   TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
   bool charts = false;          // --charts: stocking and yield charts at the end of each stand
   int guideChoice = 0;          // stocking figures' guide: 0 the larger share, 1 oak, 2 pine
+  // With csv on: the stand totals rows of the conditions and volumes only,
+  // not those of every group and class (a plan's default detail).
+  bool csvTotalsOnly = false;
   // When set, the ECON.DEF line is read from and written to this string, not
   // the file: a plan's stands each keep their own, as one dialogue would.
   std::string* econDefaults = nullptr;

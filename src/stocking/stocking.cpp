@@ -69,7 +69,7 @@ float ReinekeSDI(const TreeList& trees) {
   return sdi;
 }
 
-StockingFigures StockingOn(int type, float tpa, float ba, float sdi) {
+StockingFigures StockingOn(int type, float tpa, float ba, float sdi, float share) {
   StockingFigures f;
   const float qmd = QuadraticMeanDiameter(tpa, ba);
   if (qmd <= 0) return f;
@@ -81,6 +81,8 @@ StockingFigures StockingOn(int type, float tpa, float ba, float sdi) {
   f.bBA = b.BA;
   f.bTPA = b.TPA;
   f.SDI = sdi;
+  f.share = share;
+  f.extrapolated = qmd < g.D.front() || qmd > g.D.back();
   return f;
 }
 
@@ -96,15 +98,24 @@ StandingSums StandingTotals(const TreeList& trees) {
 }
 
 int StandGuide(const Program& p) {
+  if (p.st.guide == kOakGuide || p.st.guide == kPineGuide) return p.st.guide;
   if (p.guideChoice == kOakGuide || p.guideChoice == kPineGuide) return p.guideChoice;
   float oak, pine;
   SpeciesShares(p.trees, StandingTotals(p.trees).ba, oak, pine);
   return GuideOfShares(oak, pine);
 }
 
+void ChooseStandGuide(Program& p) {
+  p.st.guide = 0;
+  p.st.guide = StandGuide(p);
+}
+
 StockingFigures StandStocking(const Program& p) {
   const StandingSums s = StandingTotals(p.trees);
-  return StockingOn(StandGuide(p), s.tpa, s.ba, ReinekeSDI(p.trees));
+  const int guide = StandGuide(p);
+  float oak, pine;
+  SpeciesShares(p.trees, s.ba, oak, pine);
+  return StockingOn(guide, s.tpa, s.ba, ReinekeSDI(p.trees), guide == kPineGuide ? pine : oak);
 }
 
 float BLinePercent(const StockingGuide& g, float qmd) {

@@ -67,12 +67,17 @@ float QuadraticMeanDiameter(float tpa, float ba);
 // the sum of TPA x (DBH / 10)^1.605.
 float ReinekeSDI(const TreeList& trees);
 
-// The figures of a stand of `tpa` trees and `ba` sq ft on guide `type`.
-StockingFigures StockingOn(int type, float tpa, float ba, float sdi);
+// The figures of a stand of `tpa` trees and `ba` sq ft on guide `type`,
+// `share` percent of whose basal area is in the guide's species.
+StockingFigures StockingOn(int type, float tpa, float ba, float sdi, float share = 0);
 
-// The guide a stand is read on: the plan's choice when it made one, else
-// the larger species share of the standing records.
+// The guide a stand is read on: the one chosen when its projection
+// started; before that, the plan's choice when it made one, else the
+// larger species share of the standing records.
 int StandGuide(const Program& p);
+// Chooses the stand's guide once, as its projection starts, so that a
+// mixed stand is read on one guide through every cycle.
+void ChooseStandGuide(Program& p);
 // The standing records' figures on the stand's guide.
 StockingFigures StandStocking(const Program& p);
 
