@@ -145,19 +145,11 @@ TEST(RunOptionsFile, OneThatCannotBeRewrittenIsNamedWithTheCause) {
     TestFolder f;
     TestFolder::Write("RUNOPT.DEF", kOptions);
     chmod("RUNOPT.DEF", static_cast<mode_t>(mode));
-    int result = InClosedFolder([] {
-      TestSession s("C\n3\nZ\n");
-      try {
-        RunOptionsMenu(s.p);
-      } catch (const ProgramExit&) {
-        if (s.screen.str().find("Cannot rewrite \"RUNOPT.DEF\": Permission denied.  Program ends.\n"
-                                "Stop - Program terminated.\n") != std::string::npos)
-          return 0;
-      }
-      std::cerr << s.screen.str();
-      return 1;
-    });
-    EXPECT_EQ(result, 0) << mode;
+    TestSession s("C\n3\nZ\n");
+    EXPECT_EQ(EndsInClosedFolder([&] { RunOptionsMenu(s.p); }, s.screen,
+                                 "Cannot rewrite \"RUNOPT.DEF\": Permission denied.  Program ends."),
+              0)
+        << mode;
     EXPECT_EQ(TestFolder::Read("RUNOPT.DEF"), kOptions) << mode;
   }
 }

@@ -95,18 +95,9 @@ TEST(EconDefaults, OneThatCannotBeRewrittenIsNamedWithTheCause) {
   EconRig rig;
   const std::string before = TestFolder::Read(kEconFile);
   rig.p.econ.discountRate = 7;
-  const int result = InClosedFolder([&] {
-    try {
-      SaveEconDefaults(rig.p);
-    } catch (const ProgramExit&) {
-      if (rig.out.str().find("Cannot rewrite \"ECON.DEF\": Permission denied.  Program ends.\n"
-                             "Stop - Program terminated.\n") != std::string::npos)
-        return 0;
-    }
-    std::cerr << rig.out.str();
-    return 1;
-  });
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(EndsInClosedFolder([&] { SaveEconDefaults(rig.p); }, rig.out,
+                               "Cannot rewrite \"ECON.DEF\": Permission denied.  Program ends."),
+            0);
   EXPECT_EQ(TestFolder::Read(kEconFile), before);
 }
 

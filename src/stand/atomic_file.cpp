@@ -1,6 +1,8 @@
 #include "stand/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,12 +23,20 @@ constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcde
 constexpr std::size_t kNotLower = 36;
 
 std::string RandomLetters() {
-  unsigned char bytes[kRandomLetters];
+  unsigned char bytes[kRandomLetters] = {};
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    else if (errno != EINTR) break;
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      // No random source: a name from the clock, which O_EXCL keeps safe all the same.
+      static std::atomic<unsigned> tries{0};
+      const auto mix = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       (static_cast<unsigned long long>(::getpid()) << 20) ^ tries++;
+      for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
+      break;
+    }
   }
   std::string s(1, kLetters[bytes[0] % kNotLower]);
   for (std::size_t i = 1; i < kRandomLetters; ++i) s += kLetters[bytes[i] % kLetters.size()];

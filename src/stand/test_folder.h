@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -76,6 +77,21 @@ inline int InClosedFolder(const std::function<int()>& body) {
   }
   chmod(".", 0755);
   return result;
+}
+
+// 0 when `run`, in a folder that refuses new files, ends the program with
+// `lastWords` on `screen` (which is shown else).
+inline int EndsInClosedFolder(const std::function<void()>& run, const std::ostringstream& screen,
+                              const std::string& lastWords) {
+  return InClosedFolder([&] {
+    try {
+      run();
+    } catch (const ProgramExit&) {
+      if (screen.str().find(lastWords + "\nStop - Program terminated.\n") != std::string::npos) return 0;
+    }
+    std::cerr << screen.str();
+    return 1;
+  });
 }
 
 // A file system of its own (tmpfs, with `options` such as "size=64k,
