@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -28,6 +29,18 @@ constexpr std::string_view kIntegerColumns[] = {"year",      "age",    "cycle", 
                                                 "stands", "stands_without_acres"};
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// SQLite opens its journals without following a link, but the database
+// itself through one: a link planted at its name would have the run write
+// wherever it points.
+void RefuseLinks(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path + suffix, ec)))
+      throw DatabaseError("cannot open the database \"" + path + "\": \"" + path + suffix +
+                          "\" is a link, and a database is not written through a link");
+  }
+}
 
 const char* SqlType(ColumnType t) {
   return t == ColumnType::Integer ? "INTEGER" : t == ColumnType::Real ? "REAL" : "TEXT";
@@ -125,6 +138,7 @@ std::string PlanDigest(std::string_view planText) {
 }
 
 ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
+  RefuseLinks(path);
   // One thread owns the connection: SQLite's own locks would only cost.
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {

@@ -11,10 +11,10 @@
 #include <optional>
 #include <thread>
 
-#include "plan/checked_file.h"
 #include "plan/database.h"
 #include "plan/progress.h"
 #include "plan/stand_job.h"
+#include "stand/atomic_file.h"
 
 namespace vando {
 namespace {
@@ -53,31 +53,17 @@ std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::f
   for (const CsvTable& t : TractTables()) copies.push_back({t, false});
   for (const auto& [t, ofStand] : copies) {
     const std::filesystem::path file = folder / t.file;
-    const std::filesystem::path part = folder / ("." + t.file + ".part");
-    std::size_t rows = 0;
-    {
-      CheckedFile buf;
-      if (!buf.Open(part)) return "cannot write \"" + part.string() + "\": " + buf.Why();
-      std::ostream out(&buf);
-      rows = db.WriteCsv(runId, t, out, ofStand);
-      out.flush();
-      if (const std::string why = buf.Close(); !why.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(part, ec);
-        return "cannot write \"" + file.string() + "\": " + why;
-      }
-    }
+    FileReplacement copy;
+    copy.Begin(file);
+    std::ostream out(&copy);
+    const std::size_t rows = db.WriteCsv(runId, t, out, ofStand);
     std::error_code ec;
-    if (rows == 0 && !std::filesystem::exists(file, ec)) {
-      std::filesystem::remove(part, ec);
+    if (rows == 0 && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      copy.Abandon();
       continue;
     }
-    std::filesystem::rename(part, file, ec);
-    if (ec) {
-      const std::string why = ec.message();
-      std::filesystem::remove(part, ec);
-      return "cannot write \"" + file.string() + "\": " + why;
-    }
+    if (const int e = copy.Commit(); e != 0)
+      return "cannot write \"" + file.string() + "\": " + std::strerror(e);
   }
   return "";
 }
@@ -193,6 +179,9 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       err << "vando: cannot make the folder \"" << folder.string() << "\": " << ec.message() << "\n";
       return 1;
     }
+  // What a killed run left half written is no copy.
+  for (const std::filesystem::path& folder : {plan.csv, plan.printer})
+    if (!folder.empty()) RemoveStaleTemporaries(folder);
   const std::string dbFile = a.database.empty() ? plan.database.string() : a.database;
   int failed = 0, total = 0;
   try {
