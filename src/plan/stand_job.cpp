@@ -204,7 +204,7 @@ class PlanChoices : public StandChoices {
     due_.clear();
     for (const PlanStep& s : plan_.steps)
       if ((s.ByCycle() ? s.AtCycle(p.st.cycle) : s.year == p.st.year) && s.For(stand_)) due_.push_back(&s);
-    logFrom_ = p.st.log.count;
+    logFrom_ = copied_ = p.st.log.count;
     logYear_ = p.st.year;
     const std::size_t first = NextStep(p, 0);
     if (first == due_.size()) return false;
@@ -232,8 +232,14 @@ class PlanChoices : public StandChoices {
   // Log entries made since the last management are of its year.
   void Attribute(Program& p) {
     const ManagementLog& log = p.st.log;
-    for (; copied_ < log.count && copied_ >= logFrom_; ++copied_)
+    for (; copied_ < log.count && logFrom_ <= kLogLines; ++copied_)
       out_.log.push_back({logYear_, static_cast<int>(out_.log.size()) + 1, Trim(log.line.at(copied_))});
+    // What the plan notes of an action follows the action's own line.
+    for (StandRows::LogEntry& n : notes_) {
+      n.entry = static_cast<int>(out_.log.size()) + 1;
+      out_.log.push_back(std::move(n));
+    }
+    notes_.clear();
   }
 
  private:
@@ -275,6 +281,7 @@ class PlanChoices : public StandChoices {
   // The answer to "Action?": the letter of the next step that holds, its
   // answers queued after it, or Z when none is left.
   std::string Dispatch(Program& p, std::size_t i, std::string& text) {
+    Attribute(p);
     i = NextStep(p, i);
     if (i == due_.size()) {
       keys_.For("management: ");
@@ -363,10 +370,12 @@ class PlanChoices : public StandChoices {
         keys_.Add(answers[i].first, answers[i].second);
         continue;
       }
-      keys_.Add("", answers[i].second, nullptr, [prog, typed, ba, level](std::string& text) {
-        std::string why;
-        const std::optional<float> target = StockingTarget(*prog, typed, ba + 1, level, why);
+      const std::string who = Who(*prog, s);
+      keys_.Add("", answers[i].second, nullptr, [this, prog, typed, ba, level, who](std::string& text) {
+        std::string why, missed;
+        const std::optional<float> target = StockingTarget(*prog, typed, ba + 1, level, why, &missed);
         if (target) text = TypedBasalArea(*target);
+        if (!missed.empty()) notes_.push_back({prog->st.year, 0, who + ": " + missed});
         return why;
       });
     }
@@ -453,6 +462,7 @@ class PlanChoices : public StandChoices {
   int logYear_ = 0;
   int copied_ = 0;  // lines of the program's management log in out_.log
   std::vector<const PlanStep*> due_;  // the steps of this year's management
+  std::vector<StandRows::LogEntry> notes_;  // the plan's notes of the action under way
 };
 
 // Marks a charts folder as the run's own: only such a folder is ever

@@ -1,5 +1,6 @@
 #include "plan/stocking_target.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -75,9 +76,11 @@ std::string TypedBasalArea(float ba) {
   return std::string(buf, r.ptr);
 }
 
+float LevelTolerance(float levelBA) { return std::max(1.0f, 0.02f * levelBA); }
+
 std::optional<float> StockingTarget(const Program& p, const std::vector<std::string>& answers,
                                     std::size_t baAnswer, const StockingLevel& level,
-                                    std::string& why) {
+                                    std::string& why, std::string* missed) {
   // Already at or below the level: the thinning leaves the stand as it is.
   float levelBA = 0, hi = 0;
   if (!LevelOfStand(p, level, levelBA, hi) || hi - levelBA <= 0.1f) return hi;
@@ -96,18 +99,28 @@ std::optional<float> StockingTarget(const Program& p, const std::vector<std::str
   // halve the interval where the gap changes sign. Whole records cut near
   // the target make the residual jump by a little, so the closest answer
   // seen is kept.
-  float best = lo, bestGap = gap;
+  // A thinning that leaves nothing standing is no candidate for the closest.
+  float best = lo, bestGap = residual > 0 ? gap : 1e9f, bestResidual = residual;
   for (int i = 0; i < 60 && hi - lo > 0.0005f; ++i) {
     const float mid = std::round((lo + hi) / 2 * 1000) / 1000;
     if (!Gap(p, answers, baAnswer, mid, level, gap, residual)) break;
-    if (std::fabs(gap) < std::fabs(bestGap)) best = mid, bestGap = gap;
+    if (std::fabs(gap) < std::fabs(bestGap)) best = mid, bestGap = gap, bestResidual = residual;
     if (std::fabs(gap) <= 0.05f) break;
     (gap > 0 ? hi : lo) = mid;
   }
   if (std::fabs(bestGap) <= 0.1f) return best;
-  why = "no residual basal area leaves the stand within 0.1 sq ft of the stocking level (the "
-        "closest, " + TypedBasalArea(best) + " sq ft, misses it by " +
-        TypedBasalArea(std::fabs(bestGap)) + ")";
+  // Whole records cut near the level may leave no residual within 0.1 sq
+  // ft: the closest is taken when it lies within the tolerance.
+  const float levelAt = bestResidual - bestGap;
+  const std::string closest = "the closest thinning leaves " + TypedBasalArea(bestResidual) +
+                              " sq ft, " + TypedBasalArea(std::fabs(bestGap)) +
+                              " sq ft from the level's " + TypedBasalArea(levelAt) + " sq ft";
+  if (std::fabs(bestGap) <= LevelTolerance(levelAt)) {
+    if (missed) *missed = "no residual lies within 0.1 sq ft of the stocking level: " + closest;
+    return best;
+  }
+  why = "no residual basal area leaves the stand within " + TypedBasalArea(LevelTolerance(levelAt)) +
+        " sq ft (1 sq ft or 2 % of the level's basal area) of the stocking level: " + closest;
   // A record is cut in part by splitting it: a full list can only cut whole records.
   if (p.trees.NUMTRS >= kMaxTrees)
     why += "; the tree list holds " + std::to_string(kMaxTrees) + " records, so only whole records are cut";

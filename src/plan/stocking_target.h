@@ -19,11 +19,15 @@ struct StockingLevel {
 
 // `answers` are the management menu's answers of the thinning (its letter
 // first); answers[baAnswer] is replaced by each candidate basal area. The
-// residual basal area to answer, to 0.1 sq ft of the level, or nothing
-// (and `why`) when no thinning reaches it.
+// residual basal area to answer, to 0.1 sq ft of the level; when whole
+// records leave none that close, the closest within LevelTolerance (and
+// `missed` says by how much); else nothing, and `why`.
 std::optional<float> StockingTarget(const Program& p, const std::vector<std::string>& answers,
                                     std::size_t baAnswer, const StockingLevel& level,
-                                    std::string& why);
+                                    std::string& why, std::string* missed = nullptr);
+// How far from a level of `levelBA` sq ft a residual may lie when none lies
+// within 0.1 sq ft: 1 sq ft or 2 % of the level, whichever is larger.
+float LevelTolerance(float levelBA);
 
 // The level's basal area on the ray of the standing trees of `p`, and their
 // basal area; false without standing trees.

@@ -108,24 +108,39 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
   }
 }
 
-// Records of one diameter, 6 in, each of 0.6 sq ft: the residual's QMD is
-// 6 in whatever is cut, so the B-line's basal area on its ray is fixed. By
-// hand, oak B-line from (367, 50) to (280, 55), s = 0.005454 x 36 =
-// 0.196344: t = (50 - 0.196344 x 367) / (0.196344 x -87 - 5) = 0.998927,
-// 54.9946 sq ft. A full list (200 records, 120 sq ft) cannot split a record,
-// so the residual is a multiple of 0.6: 54.6 or 55.2, both more than 0.1
-// away, and the search says so. With a free slot a record is cut in part
-// and the level is met.
-TEST(PlanStocking, AFullTreeListMissesALevelBetweenWholeRecords) {
-  for (int records : {200, 199}) {
+// Records of one diameter, 6 in: the residual's QMD is 6 in whatever is
+// cut, so the B-line's basal area on its ray is fixed. By hand, oak B-line
+// from (367, 50) to (280, 55), s = 0.005454 x 36 = 0.196344: t = (50 -
+// 0.196344 x 367) / (0.196344 x -87 - 5) = 0.998927, 54.9946 sq ft. A full
+// list (200 records) cannot split a record, so the residual is a multiple
+// of one record's basal area. Of 0.6 sq ft: 54.6 or 55.2, 0.39 and 0.21
+// from the level, more than 0.1 but within the tolerance of max(1, 2 % of
+// 54.99) = 1.1 sq ft: the closest, 55.2, is taken and the miss is said.
+// Of 4.4 sq ft: 52.8 or 57.2, 2.19 and 2.21 away, beyond it: the stand
+// fails, naming the residual the closest thinning leaves. With a free
+// slot a record is cut in part and the level is met.
+TEST(PlanStocking, AFullTreeListReachesALevelWithinTheToleranceOrFails) {
+  struct Case {
+    int records;
+    float recordBA;         // sq ft
+    std::optional<float> residual;  // what the found answer leaves; none: fails
+    const char* says;
+  } cases[] = {
+      {200, 0.6f, 55.2f, "the closest thinning leaves 55.200 sq ft, 0.205 sq ft from the level's 54.995 sq ft"},
+      {200, 4.4f, std::nullopt,
+       "within 1.100 sq ft (1 sq ft or 2 % of the level's basal area) of the stocking level: the closest "
+       "thinning leaves 52.800 sq ft, 2.195 sq ft from the level's 54.995 sq ft"},
+      {199, 0.6f, 54.9946f, ""},
+  };
+  for (const Case& c : cases) {
     std::istringstream in;
     std::ostringstream screen;
     Console con(in, screen, false);
     Program p(con);
     p.marks.graphicsAsked = true;
     p.st.year = 2030;
-    const float tpa = 0.6f / (kBAFactor * 36);
-    for (int i = 0; i < records; ++i) {
+    const float tpa = c.recordBA / (kBAFactor * 36);
+    for (int i = 0; i < c.records; ++i) {
       TreeRecord& r = p.trees.row.at(p.trees.NUMTRS++);
       r.SEQ = i + 1, r.GRP = 20, r.KELD = 802, r.STAT = kLive, r.CLAS = 20;
       r.DBH = 6, r.TPA = tpa, r.BA = 36 * tpa * kBAFactor;
@@ -133,16 +148,17 @@ TEST(PlanStocking, AFullTreeListMissesALevelBetweenWholeRecords) {
       p.st.totalTPA += r.TPA;
     }
     const std::vector<std::string> answers = {"B", "B", "", "", "", "", "", ""};
-    std::string why;
-    const std::optional<float> ba = StockingTarget(p, answers, 4, {0, true}, why);
-    if (records == kMaxTrees) {
-      EXPECT_FALSE(ba);
-      EXPECT_NE(why.find("within 0.1 sq ft of the stocking level (the closest, "), std::string::npos) << why;
-      EXPECT_NE(why.find("only whole records are cut"), std::string::npos) << why;
-    } else {
-      ASSERT_TRUE(ba) << why;
-      EXPECT_NEAR(*ba, 54.9946f, 0.1f);
+    std::string why, missed;
+    const std::optional<float> ba = StockingTarget(p, answers, 4, {0, true}, why, &missed);
+    const std::string said = c.residual ? missed : why;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.records << " " << c.recordBA << ": " << said;
+    if (!c.residual) {
+      EXPECT_FALSE(ba) << c.recordBA;
+      continue;
     }
+    ASSERT_TRUE(ba) << why;
+    if (c.records < kMaxTrees) EXPECT_NEAR(*ba, *c.residual, 0.1f);
+    EXPECT_EQ(missed.empty(), c.records < kMaxTrees) << missed;
   }
 }
 
