@@ -1,8 +1,10 @@
 // Plans: one stand of 200 records projected from a plan in the process
 // (ten cycles, volumes and five classes, with and without a thinning and an
 // economic evaluation), the same ten cycles as a scripted dialogue in a
-// process of its own, and whole plan runs of many such stands into the
-// database with 1 to 15 jobs (stands per second in the counters).
+// process of its own, whole plan runs of 1,000 such stands into the
+// database with 1 to 15 jobs (stands per second in the counters), the
+// writer against a raw insert of the same rows, and the cost of a step's
+// condition.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,22 +12,28 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
 #include <fstream>
 #include <sstream>
 
+#include <sqlite3.h>
+
+#include "plan/condition.h"
+#include "plan/database.h"
 #include "plan/plan.h"
 #include "plan/run.h"
 #include "plan/stand_job.h"
 #include "plan_stand.h"
+#include "stand/tree_file.h"
 
 namespace fs = std::filesystem;
 using namespace vando;
 
 namespace {
 
-constexpr int kStands = 300;  // a plan run; the issue's 1,000 scale linearly
+constexpr int kStands = 1000;  // a plan run
 
 const char* kOptions = "[options]\nC = 10\nH = 2\nI = 2\nG = 0\n";
 const char* kIssueSteps =
@@ -52,6 +60,8 @@ fs::path Workdir() {
     std::ofstream(d / "one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions;
     std::ofstream(d / "issue_one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions << kIssueSteps;
     std::ofstream(d / "issue.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kIssueSteps;
+    std::ofstream(d / "classes.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kIssueSteps
+                                      << "[output]\ndetail = \"classes\"\n";
     std::ofstream(d / "ten_cycles.keys") << TenCycleKeys();
     return d;
   }();
@@ -112,10 +122,10 @@ void BM_PlanProjectionOnly(benchmark::State& state) {
       static_cast<double>(plan.stands.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_PlanRun(benchmark::State& state) {
+void PlanRun(benchmark::State& state, const char* planFile) {
   const fs::path dir = Workdir();
   RunArgs a;
-  a.plan = (dir / "issue.toml").string();
+  a.plan = (dir / planFile).string();
   a.jobs = static_cast<int>(state.range(0));
   a.database = (dir / ("bench-" + std::to_string(a.jobs) + ".sqlite")).string();
   for (auto _ : state) {
@@ -132,10 +142,139 @@ void BM_PlanRun(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kStands), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The default detail: the stand-total rows of conditions and volumes.
+void BM_PlanRun(benchmark::State& state) { PlanRun(state, "issue.toml"); }
+// Every group and class row, as before the detail was chosen.
+void BM_PlanRunClasses(benchmark::State& state) { PlanRun(state, "classes.toml"); }
+
+// The rows of `n` stands as the workers hand them to the writer.
+std::vector<StandRows> ClassRows(int n, std::size_t& rows) {
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  std::vector<StandRows> out;
+  rows = 0;
+  if (ReadPlan(Workdir() / "classes.toml", plan, sp, dev, "")) return out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(ProjectPlanStand(plan, sp, dev, plan.stands[i]));
+    TypeCells(out.back());
+    for (const StandRows::Table& t : out.back().tables) rows += t.rows.size();
+  }
+  return out;
+}
+
+constexpr int kWriterStands = 100;
+
+// The run's writer: the stands committed together, each whole, as a run
+// commits stands already projected.
+void BM_WriterRows(benchmark::State& state) {
+  std::size_t rows = 0;
+  const std::vector<StandRows> stands = ClassRows(kWriterStands, rows);
+  const std::string file = (Workdir() / "writer.sqlite").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
+    ResultsDatabase db(file);
+    bool resumed = false;
+    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands}, resumed);
+    std::vector<const StandRows*> all;
+    for (const StandRows& s : stands) all.push_back(&s);
+    state.ResumeTiming();
+    db.Commit(id, all);
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same rows by one prepared single-row insert per table in one
+// transaction, into the same tables: what SQLite takes at best.
+void BM_RawInsert(benchmark::State& state) {
+  std::size_t rows = 0;
+  const std::vector<StandRows> stands = ClassRows(kWriterStands, rows);
+  const std::string file = (Workdir() / "raw.sqlite").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
+    { ResultsDatabase schema(file); }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-65536"})
+      sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    std::map<std::string, sqlite3_stmt*> insert;
+    for (const CsvTable& t : CsvTables()) {
+      std::string sql = "INSERT INTO " + TableName(t.file) + " VALUES (?, ?";
+      for (std::size_t i = 0; i < t.header.size(); ++i) sql += ", ?";
+      sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &insert[t.file], nullptr);
+    }
+    state.ResumeTiming();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const StandRows& s : stands)
+      for (const StandRows::Table& t : s.tables) {
+        sqlite3_stmt* q = insert[t.file];
+        const std::size_t width = t.rows.empty() ? 0 : t.cells.size() / t.rows.size();
+        for (std::size_t r = 0; r < t.rows.size(); ++r) {
+          sqlite3_bind_int64(q, 1, 1);
+          sqlite3_bind_text(q, 2, s.key.c_str(), -1, SQLITE_STATIC);
+          for (std::size_t i = 0; i < width; ++i) {
+            const StandRows::Cell& c = t.cells[r * width + i];
+            const int at = static_cast<int>(i) + 3;
+            switch (c.kind) {
+              case StandRows::Cell::Null: sqlite3_bind_null(q, at); break;
+              case StandRows::Cell::Integer: sqlite3_bind_int64(q, at, c.i); break;
+              case StandRows::Cell::Real: sqlite3_bind_double(q, at, c.d); break;
+              case StandRows::Cell::Text:
+                sqlite3_bind_text(q, at, t.rows[r][i].data(), static_cast<int>(t.rows[r][i].size()), SQLITE_STATIC);
+                break;
+            }
+          }
+          sqlite3_step(q);
+          sqlite3_reset(q);
+        }
+      }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    for (auto& [f, q] : insert) sqlite3_finalize(q);
+    sqlite3_close(db);
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One step's condition when its turn comes: the stand's figures (its
+// standing trees, stocking and, volumes on, their volumes) and the
+// condition's value, on the 200-record stand after its tree list is read.
+void BM_ConditionPerStep(benchmark::State& state) {
+  std::istringstream keys("N\n");
+  std::ostringstream screen;
+  Console con(keys, screen, false);
+  con.SetKeyboardIsFile(true);
+  auto p = std::make_unique<Program>(con);
+  Plan plan;
+  Devices dev;
+  if (auto e = ReadPlan(Workdir() / "one.toml", plan, p->sp, dev, "")) {
+    state.SkipWithError(e->What().c_str());
+    return;
+  }
+  p->opt = plan.options;
+  std::ifstream in(Workdir() / "T200.DAT");
+  ReadOpenedTreeList(*p, "T200.DAT", in);
+  ConditionError error;
+  const auto when = Condition::Parse(state.range(0) ? "stocking > 100 and age >= 30 or bdft > 5000"
+                                                    : "stocking > 100 and age >= 30",
+                                     error);
+  int held = 0;
+  for (auto _ : state) held += when->Holds(FiguresOfStand(*p, *when));
+  benchmark::DoNotOptimize(held);
+}
+
 BENCHMARK(BM_PlanStandTenCycles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanStandThinAndEconomics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialogueTenCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanProjectionOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanRun)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanRunClasses)->Arg(1)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterRows)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// 0: a condition of stocking and age; 1: one that names board feet too.
+BENCHMARK(BM_ConditionPerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

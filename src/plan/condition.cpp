@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "reports/reports.h"
+#include "stocking/stocking.h"
 #include "text/format.h"
 
 namespace vando {
@@ -185,6 +187,8 @@ std::optional<Condition> Condition::Parse(std::string_view text, ConditionError&
   c.text_ = std::string(text);
   Parser p(text, c.program_);
   if (!p.Parse(error)) return std::nullopt;
+  for (const Node& x : c.program_)
+    if (x.kind == Node::Name) c.named_[static_cast<int>(x.figure)] = true;
   return c;
 }
 
@@ -219,13 +223,36 @@ bool Condition::Holds(const StandFigures& f) const {
 }
 
 std::string Condition::FiguresOf(const StandFigures& f) const {
-  std::array<bool, kFigures> named{};
-  for (const Node& x : program_)
-    if (x.kind == Node::Name) named[static_cast<int>(x.figure)] = true;
   std::string s;
   for (int k = 0; k < kFigures; ++k)
-    if (named[k]) s += (s.empty() ? "" : ", ") + std::string(kFigureNames[k]) + " " + Shortest(f.v[k]);
+    if (named_[k]) s += (s.empty() ? "" : ", ") + std::string(kFigureNames[k]) + " " + Shortest(f.v[k]);
   return s;
+}
+
+StandFigures FiguresOfStand(Program& p, const Condition& c) {
+  // Only what the condition names is figured: a stand's volumes and its
+  // density index cost a pass of the volume function or of powers.
+  StandFigures f;
+  f[Figure::Year] = static_cast<float>(p.st.year);
+  f[Figure::Age] = static_cast<float>(p.st.age);
+  f[Figure::Cycle] = static_cast<float>(p.st.cycle);
+  const StandingSums sums = StandingTotals(p.trees);
+  f[Figure::Tpa] = sums.tpa;
+  f[Figure::Ba] = sums.ba;
+  const float qmd = QuadraticMeanDiameter(sums.tpa, sums.ba);
+  f[Figure::Qmd] = qmd;
+  if ((c.Names(Figure::Stocking) || c.Names(Figure::BLineBa)) && qmd > 0) {
+    const StockingGuide& g = Guide(StandGuide(p));
+    f[Figure::Stocking] = 100 * sums.ba / LineOnRay(g, true, qmd).BA;
+    f[Figure::BLineBa] = LineOnRay(g, false, qmd).BA;
+  }
+  if (c.Names(Figure::Sdi)) f[Figure::Sdi] = ReinekeSDI(p.trees);
+  if (c.Names(Figure::Cuft) || c.Names(Figure::Bdft)) {
+    const StandingVolumes v = VolumesStanding(p);
+    f[Figure::Cuft] = v.cuft;
+    f[Figure::Bdft] = v.bdft;
+  }
+  return f;
 }
 
 }  // namespace vando

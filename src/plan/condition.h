@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stand/records.h"
+
 namespace vando {
 
 // The figures a condition may name, in the order of kFigureNames.
@@ -28,6 +30,12 @@ struct StandFigures {
   float operator[](Figure f) const { return v[static_cast<int>(f)]; }
 };
 
+class Condition;
+// The figures of the stand as it stands now that `c` names (the others 0):
+// its standing trees, their place on the stand's guide and, with volumes
+// on, their volumes.
+StandFigures FiguresOfStand(Program& p, const Condition& c);
+
 // Where a condition's text is wrong: the column (from 1) within the text
 // and what was expected there.
 struct ConditionError {
@@ -43,6 +51,7 @@ class Condition {
   const std::string& Text() const { return text_; }
   // The figures the condition names, with their values: "stocking 87.3, age 40".
   std::string FiguresOf(const StandFigures& f) const;
+  bool Names(Figure f) const { return named_[static_cast<int>(f)]; }
 
   struct Node {
     enum Kind : unsigned char { Number, Name, Less, LessEq, Greater, GreaterEq, Equal, NotEqual,
@@ -54,6 +63,7 @@ class Condition {
  private:
   std::string text_;
   std::vector<Node> program_;  // postfix: operands before their operator
+  std::array<bool, kFigures> named_{};
 };
 
 }  // namespace vando

@@ -262,13 +262,10 @@ class PlanChoices : public StandChoices {
   // The first of the due steps from `i` on whose condition holds, the stand
   // as it is now; the log notes each one skipped.
   std::size_t NextStep(Program& p, std::size_t i) {
-    StandFigures f;
-    bool figured = false;
     for (; i < due_.size(); ++i) {
       const PlanStep& s = *due_[i];
       if (!s.when) return i;
-      if (!figured) f = FiguresNow(p);
-      figured = true;
+      const StandFigures f = FiguresOfStand(p, *s.when);
       if (s.when->Holds(f)) return i;
       Attribute(p);
       out_.log.push_back({p.st.year, static_cast<int>(out_.log.size()) + 1,
@@ -298,26 +295,6 @@ class PlanChoices : public StandChoices {
     Program* prog = &p;
     keys_.Add("", "Action?", kPlanAnswers, [this, prog, i](std::string& t) { return Dispatch(*prog, i + 1, t); });
     return "";
-  }
-
-  // The figures a condition names, of the stand as it stands now.
-  static StandFigures FiguresNow(Program& p) {
-    StandFigures f;
-    const StandingSums sums = StandingTotals(p.trees);
-    const StockingFigures stocking = StandStocking(p);
-    const StandingVolumes v = VolumesStanding(p);
-    f[Figure::Year] = static_cast<float>(p.st.year);
-    f[Figure::Age] = static_cast<float>(p.st.age);
-    f[Figure::Cycle] = static_cast<float>(p.st.cycle);
-    f[Figure::Tpa] = sums.tpa;
-    f[Figure::Ba] = sums.ba;
-    f[Figure::Qmd] = QuadraticMeanDiameter(sums.tpa, sums.ba);
-    f[Figure::Stocking] = stocking.defined ? stocking.percent : 0;
-    f[Figure::BLineBa] = stocking.defined ? stocking.bBA : 0;
-    f[Figure::Sdi] = stocking.defined ? stocking.SDI : 0;
-    f[Figure::Cuft] = v.cuft;
-    f[Figure::Bdft] = v.bdft;
-    return f;
   }
 
   // The answers of a step after its letter.

@@ -157,7 +157,9 @@ TEST(PlanStocking, AFullTreeListReachesALevelWithinTheToleranceOrFails) {
       continue;
     }
     ASSERT_TRUE(ba) << why;
-    if (c.records < kMaxTrees) EXPECT_NEAR(*ba, *c.residual, 0.1f);
+    if (c.records < kMaxTrees) {
+      EXPECT_NEAR(*ba, *c.residual, 0.1f);
+    }
     EXPECT_EQ(missed.empty(), c.records < kMaxTrees) << missed;
   }
 }
