@@ -147,14 +147,14 @@ void BM_PlanRun(benchmark::State& state) { PlanRun(state, "issue.toml"); }
 // Every group and class row, as before the detail was chosen.
 void BM_PlanRunClasses(benchmark::State& state) { PlanRun(state, "classes.toml"); }
 
-// The rows of `n` stands as the workers hand them to the writer.
-std::vector<StandRows> ClassRows(int n, std::size_t& rows) {
+// The rows of the first `n` stands of a plan as the workers have them.
+std::vector<StandRows> StandRowsOf(const char* planFile, int n, std::size_t& rows) {
   Plan plan;
   SpeciesTable sp;
   Devices dev;
   std::vector<StandRows> out;
   rows = 0;
-  if (ReadPlan(Workdir() / "classes.toml", plan, sp, dev, "")) return out;
+  if (ReadPlan(Workdir() / planFile, plan, sp, dev, "")) return out;
   for (int i = 0; i < n; ++i) {
     out.push_back(ProjectPlanStand(plan, sp, dev, plan.stands[i]));
     TypeCells(out.back());
@@ -162,6 +162,8 @@ std::vector<StandRows> ClassRows(int n, std::size_t& rows) {
   }
   return out;
 }
+
+std::vector<StandRows> ClassRows(int n, std::size_t& rows) { return StandRowsOf("classes.toml", n, rows); }
 
 constexpr int kWriterStands = 100;
 
@@ -183,6 +185,34 @@ void BM_WriterRows(benchmark::State& state) {
     db.Commit(id, all);
   }
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The writer as a run has it: blocks of consecutive stands, each a
+// database image a worker built (the building not timed: the workers do
+// it in parallel), copied record by record, one transaction per block.
+void BM_WriterBlocks(benchmark::State& state) {
+  const int per = static_cast<int>(state.range(0));
+  const bool classes = state.range(1) != 0;
+  std::size_t rows = 0;
+  std::vector<StandRows> stands = classes ? ClassRows(kWriterStands, rows) : StandRowsOf("issue.toml", kWriterStands, rows);
+  const std::string file = (Workdir() / "blocks.sqlite").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
+    ResultsDatabase db(file);
+    bool resumed = false;
+    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands}, resumed);
+    ResultsDatabase block(ResultsDatabase::InMemory{});
+    std::vector<StandImage> images;
+    for (int i = 0; i < kWriterStands; i += per) {
+      for (int k = i; k < std::min(kWriterStands, i + per); ++k) block.Add(id, stands[k]);
+      images.push_back(block.TakeImage());
+    }
+    state.ResumeTiming();
+    for (StandImage& image : images) db.CommitImage(id, std::move(image));
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["stands_per_s"] = benchmark::Counter(kWriterStands, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The same rows by one prepared single-row insert per table in one
@@ -273,6 +303,8 @@ BENCHMARK(BM_PlanProjectionOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRe
 BENCHMARK(BM_PlanRun)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanRunClasses)->Arg(1)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriterRows)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Stands per block; 0 the default detail, 1 every class row.
+BENCHMARK(BM_WriterBlocks)->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({50, 0})->Args({16, 1})->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsert)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 // 0: a condition of stocking and age; 1: one that names board feet too.
 BENCHMARK(BM_ConditionPerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

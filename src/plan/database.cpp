@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <utility>
 
 #include "text/format.h"
 
@@ -137,7 +138,15 @@ std::string PlanDigest(std::string_view planText) {
   return buf;
 }
 
+// SQLite counts every allocation under one global lock unless told not to:
+// workers building blocks at once would wait on it.
+static void ConfigureSqlite() {
+  static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)done;
+}
+
 ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
+  ConfigureSqlite();
   RefuseLinks(path);
   // One thread owns the connection: SQLite's own locks would only cost.
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -152,7 +161,96 @@ ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
   Exec("PRAGMA cache_size=-65536");
+  // Fewer checkpoints, each a sync of the file: the log may grow to 64 MB.
+  Exec("PRAGMA wal_autocheckpoint=4096");
   CreateSchema();
+}
+
+ResultsDatabase::ResultsDatabase(InMemory) : path_(":memory:") {
+  ConfigureSqlite();
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DatabaseError("cannot open a database in memory");
+  }
+  CreateSchema();
+}
+
+StandImage& StandImage::operator=(StandImage&& o) noexcept {
+  std::swap(data, o.data);
+  size = o.size;
+  return *this;
+}
+
+StandImage::~StandImage() { sqlite3_free(data); }
+
+void CreateResultIndexes(sqlite3* db) {
+  std::string sql;
+  for (const std::string& t : ResultTables())
+    sql += "CREATE INDEX IF NOT EXISTS " + t + "_run_stand ON " + t + " (run_id, stand_key);";
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const std::string why = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    throw DatabaseError("the indexes: " + why);
+  }
+}
+
+void ResultsDatabase::Add(std::int64_t runId, const StandRows& s) {
+  if (!inBlock_) Exec("BEGIN");
+  inBlock_ = true;
+  InsertStand(runId, s);
+}
+
+StandImage ResultsDatabase::TakeImage() {
+  if (inBlock_) Exec("COMMIT");
+  inBlock_ = false;
+  StandImage image;
+  sqlite3_int64 size = 0;
+  image.data = sqlite3_serialize(db_, "main", &size, 0);
+  if (!image.data) throw DatabaseError("a block of stands cannot be held in memory");
+  image.size = size;
+  std::string clear;
+  for (const std::string& t : ResultTables()) clear += "DELETE FROM " + t + ";";
+  Exec(clear);
+  return image;
+}
+
+void ResultsDatabase::CommitImage(std::int64_t runId, StandImage image) {
+  if (!blockAttached_) Exec("ATTACH ':memory:' AS stand_block");
+  blockAttached_ = true;
+  // The image is SQLite's to free from here on, whatever happens.
+  unsigned char* data = image.data;
+  image.data = nullptr;
+  if (sqlite3_deserialize(db_, "stand_block", data, image.size, image.size,
+                          SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
+    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  Exec("BEGIN IMMEDIATE");
+  try {
+    for (const std::string& t : ResultTables()) {
+      const std::string sql = "INSERT INTO main." + t + " SELECT * FROM stand_block." + t;
+      char* err = nullptr;
+      if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string what = "database \"" + path_ + "\": " + (err ? err : sqlite3_errmsg(db_));
+        sqlite3_free(err);
+        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) throw StandRecordedTwice(what);
+        throw DatabaseError(what);
+      }
+    }
+    // The block's stands added to the run's counts: no count of all its stands per block.
+    Statement up{Prepare(
+        "UPDATE runs SET stands_ok = stands_ok + (SELECT count(*) FROM stand_block.stands WHERE "
+        "outcome = 'ok'), stands_failed = stands_failed + (SELECT count(*) FROM "
+        "stand_block.stands WHERE outcome = 'failed') WHERE run_id = ?")};
+    sqlite3_bind_int64(up.s, 1, runId);
+    if (sqlite3_step(up.s) != SQLITE_DONE)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  Exec("COMMIT");
 }
 
 ResultsDatabase::~ResultsDatabase() {
@@ -199,8 +297,6 @@ void ResultsDatabase::CreateSchema() {
       sql += ", " + Quoted(c) + " " + SqlType(CsvColumnType(c));
     sql += ");";
   }
-  for (const std::string& t : ResultTables())
-    sql += "CREATE INDEX IF NOT EXISTS " + t + "_run_stand ON " + t + " (run_id, stand_key);";
   for (const CsvTable& t : TractTables()) {
     const std::string name = TableName(t.file);
     sql += "CREATE TABLE IF NOT EXISTS " + name + " (run_id INTEGER";
@@ -376,6 +472,7 @@ int ResultsDatabase::FailedStands(std::int64_t runId) {
 void ResultsDatabase::FinishRun(std::int64_t runId) {
   Exec("BEGIN IMMEDIATE");
   try {
+    CreateResultIndexes(db_);
     WriteTractTables(db_, runId);
     Statement up{Prepare("UPDATE runs SET finished = ? WHERE run_id = ?")};
     const std::string now = NowUtc();

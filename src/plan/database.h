@@ -122,10 +122,29 @@ void WriteTractTables(sqlite3* db, std::int64_t runId);
 // 16 hexadecimal digits (FNV-1a, 64 bits) of the plan text.
 std::string PlanDigest(std::string_view planText);
 
+// A database image of whole stands' rows (sqlite3_serialize), built by a
+// worker and copied by the writer.
+struct StandImage {
+  unsigned char* data = nullptr;  // sqlite3_malloc'ed, owned
+  long long size = 0;
+  StandImage() = default;
+  StandImage(StandImage&& o) noexcept : data(o.data), size(o.size) { o.data = nullptr; }
+  StandImage& operator=(StandImage&& o) noexcept;
+  ~StandImage();
+};
+
+// Creates the indexes on (run_id, stand_key) of the stands' tables. A run
+// makes them when it finishes: without them the writer copies a block's
+// records as they are, with them SQLite would form every row anew.
+void CreateResultIndexes(sqlite3* db);
+
 class ResultsDatabase {
  public:
   // Opens or creates the file and its tables; DatabaseError on failure.
   explicit ResultsDatabase(const std::string& path);
+  // A block of a worker's: the same tables in memory, without indexes.
+  struct InMemory {};
+  explicit ResultsDatabase(InMemory);
   ~ResultsDatabase();
   ResultsDatabase(const ResultsDatabase&) = delete;
   ResultsDatabase& operator=(const ResultsDatabase&) = delete;
@@ -140,6 +159,13 @@ class ResultsDatabase {
   // The same for several whole stands in one transaction, in this order.
   void Commit(std::int64_t runId, const std::vector<const StandRows*>& stands);
   void FinishRun(std::int64_t runId);
+  // A block: the rows of whole stands added one by one (in memory), then
+  // taken as an image, after which the block is empty again.
+  void Add(std::int64_t runId, const StandRows& s);
+  StandImage TakeImage();
+  // The writer: a block's image copied into the tables, record by record as
+  // it is, with the stands' rows, in one transaction.
+  void CommitImage(std::int64_t runId, StandImage image);
   // Stands of the run recorded as failed.
   int FailedStands(std::int64_t runId);
   // The run's rows of one CSV file's table as that file holds them: the
@@ -164,6 +190,8 @@ class ResultsDatabase {
     std::size_t columns = 0;
   };
   std::map<std::string, Insert> inserts_;
+  bool inBlock_ = false;       // a block's transaction is open
+  bool blockAttached_ = false;  // the schema images are copied from
   static constexpr int kBatch = 32;
 };
 

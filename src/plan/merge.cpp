@@ -347,6 +347,7 @@ void WriteMerged(const std::string& path, std::optional<std::int64_t> replace,
     for (const std::string& t : tables) CopyTable(out, runId, t, stands, dbs);
     // The tract's tables are the whole plan's, not any one shard's: made afresh.
     WriteTractTables(out.get(), runId);
+    CreateResultIndexes(out.get());
     Statement counts(out, kRecountStands);
     counts.Bind(1, runId);
     counts.Step();

@@ -264,6 +264,7 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
     EXPECT_TRUE(resumed);
     EXPECT_NE(db.BeginRun({"plan A", "v", "A=5", "1/2", 1}, resumed), a);  // a shard is a run of its own
     EXPECT_NE(db.BeginRun({"plan B", "v", "A=5", "", 2}, resumed), a);
+    db.FinishRun(a);  // which makes the indexes
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open("r.sqlite", &db), SQLITE_OK);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -68,57 +69,59 @@ std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::f
   return "";
 }
 
-constexpr std::size_t kGroupRows = 20000;  // rows of the stands committed at once
+constexpr std::size_t kBlockStands = 16;  // stands of a block at most
 
-// Workers project stands in any order; the writer takes their rows in the
-// order of the list, so the database reads the same for any number of jobs.
-class StandQueue {
+// Consecutive stands of the sorted list projected by one worker: their
+// rows in a database image the worker built, the rest of their results
+// (outcome, charts, messages) beside it.
+struct Block {
+  std::vector<StandRows> stands;  // their tables and log are in the image
+  StandImage image;
+  std::string error;  // the block could not be built
+};
+
+// Workers build blocks in any order; the writer takes them in the order of
+// the list, so the database reads the same for any number of jobs. Blocks
+// shrink as the list runs out, so that the workers end together.
+class BlockQueue {
  public:
-  StandQueue(std::size_t n, std::size_t window) : results_(n), window_(window) {}
+  BlockQueue(std::size_t stands, std::size_t jobs) : stands_(stands), jobs_(jobs) {}
 
-  // The next stand to project, or false when none is left. The worker
-  // also frees rows already written, work the one writer is spared.
-  bool Take(std::size_t& i) {
-    std::vector<StandRows> written;
+  // The next block, stands [begin, end) of the list, or false when none is left.
+  bool Take(std::size_t& index, std::size_t& begin, std::size_t& end) {
     std::unique_lock lock(m_);
-    written.swap(written_rows_);
-    room_.wait(lock, [&] { return next_ >= results_.size() || next_ < written_ + window_; });
-    if (next_ >= results_.size()) return false;
-    i = next_++;
+    room_.wait(lock, [&] { return next_ >= stands_ || results_.size() < written_ + 2 * jobs_; });
+    if (next_ >= stands_) return false;
+    const std::size_t size = std::clamp<std::size_t>((stands_ - next_) / (2 * jobs_), 1, kBlockStands);
+    index = results_.size();
+    begin = next_;
+    end = next_ = begin + size;
+    results_.emplace_back();
     return true;
   }
-  void Put(std::size_t i, StandRows rows) {
+  void Put(std::size_t i, Block b) {
     {
       std::lock_guard lock(m_);
-      results_[i] = std::move(rows);
+      results_[i] = std::move(b);
     }
     ready_.notify_all();
   }
-  StandRows Wait(std::size_t i) {
+  Block Wait(std::size_t i) {
     std::unique_lock lock(m_);
-    ready_.wait(lock, [&] { return results_[i].has_value(); });
-    StandRows r = std::move(*results_[i]);
+    ready_.wait(lock, [&] { return i < results_.size() && results_[i].has_value(); });
+    Block b = std::move(*results_[i]);
     results_[i].reset();
     written_ = i + 1;
     room_.notify_all();
-    return r;
-  }
-  bool Ready(std::size_t i) {
-    std::lock_guard lock(m_);
-    return results_[i].has_value();
-  }
-  void Written(StandRows r) {
-    std::lock_guard lock(m_);
-    written_rows_.push_back(std::move(r));
+    return b;
   }
 
  private:
   std::mutex m_;
   std::condition_variable ready_, room_;
-  std::vector<std::optional<StandRows>> results_;
-  std::size_t window_;
+  std::deque<std::optional<Block>> results_;
+  std::size_t stands_, jobs_;
   std::size_t next_ = 0, written_ = 0;
-  std::vector<StandRows> written_rows_;
 };
 
 }  // namespace
@@ -196,56 +199,64 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     for (const PlanStand* s : selected)
       if (!done.count(s->key)) todo.push_back(s);
     const int jobs = std::max(1, a.jobs ? a.jobs : static_cast<int>(std::thread::hardware_concurrency()));
-    StandQueue queue(todo.size(), static_cast<std::size_t>(jobs) * 4);
+    BlockQueue queue(todo.size(), static_cast<std::size_t>(jobs));
     std::vector<std::thread> workers;
     for (int j = 0; j < std::min<int>(jobs, static_cast<int>(todo.size())); ++j)
       workers.emplace_back([&] {
-        std::size_t i;
-        while (queue.Take(i)) {
-          StandRows r;
+        std::optional<ResultsDatabase> rows;
+        std::size_t b, begin, end;
+        while (queue.Take(b, begin, end)) {
+          Block out;
           try {
-            r = ProjectPlanStand(plan, sp, dev, *todo[i]);
-            TypeCells(r);
-          } catch (const std::exception& e) {
-            r = StandRows{};
-            r.key = todo[i]->key;
-            r.sourceFile = todo[i]->source;
-            r.message = std::string("internal error: ") + e.what();
+            if (!rows) rows.emplace(ResultsDatabase::InMemory{});
+            for (std::size_t i = begin; i < end; ++i) {
+              StandRows r;
+              try {
+                r = ProjectPlanStand(plan, sp, dev, *todo[i]);
+                TypeCells(r);
+              } catch (const std::exception& e) {
+                r = StandRows{};
+                r.key = todo[i]->key;
+                r.sourceFile = todo[i]->source;
+                r.message = std::string("internal error: ") + e.what();
+              }
+              rows->Add(runId, r);
+              r.tables.clear();
+              r.log.clear();
+              out.stands.push_back(std::move(r));
+            }
+            out.image = rows->TakeImage();
+          } catch (const DatabaseError& e) {
+            out.error = e.what();
+            rows.reset();
           }
-          queue.Put(i, std::move(r));
+          queue.Put(b, std::move(out));
         }
       });
     ProgressLine line(err, progress, static_cast<int>(selected.size()));
-    const int doneCount = static_cast<int>(selected.size() - todo.size());
+    int written = static_cast<int>(selected.size() - todo.size());
     int failedCount = db.FailedStands(runId);
     std::exception_ptr writeError;
     // Named once the status line is done with, in the stands' order.
     std::vector<std::string> charts, chartErrors;
-    // Stands already projected are committed together, each whole: fewer
-    // commits, the same rows in the same order.
-    for (std::size_t i = 0; i < todo.size();) {
-      std::vector<StandRows> group;
-      std::size_t rows = 0;
-      do {
-        group.push_back(queue.Wait(i++));
-        for (const StandRows::Table& t : group.back().tables) rows += t.rows.size();
-      } while (i < todo.size() && rows < kGroupRows && queue.Ready(i));
+    // Each block is committed whole: its stands, each whole, in the list's order.
+    for (std::size_t b = 0; written < static_cast<int>(selected.size()); ++b) {
+      Block block = queue.Wait(b);
       if (!writeError) {
         try {
-          std::vector<const StandRows*> commit;
-          for (const StandRows& r : group) commit.push_back(&r);
-          db.Commit(runId, commit);
+          if (!block.error.empty()) throw DatabaseError(block.error);
+          db.CommitImage(runId, std::move(block.image));
         } catch (...) {
           writeError = std::current_exception();
         }
       }
-      for (StandRows& r : group) {
+      for (const StandRows& r : block.stands) {
         if (!r.ok) ++failedCount;
         charts.insert(charts.end(), r.charts.begin(), r.charts.end());
         chartErrors.insert(chartErrors.end(), r.chartErrors.begin(), r.chartErrors.end());
-        queue.Written(std::move(r));
       }
-      line.Update(doneCount + static_cast<int>(i), failedCount);
+      written += static_cast<int>(block.stands.size());
+      line.Update(written, failedCount);
     }
     for (std::thread& t : workers) t.join();
     line.Finish();
