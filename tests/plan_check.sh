@@ -11,15 +11,18 @@ trap 'small_fs_done; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 # The data rows of every table in rowid order, without the run's times.
 dump() {
-  for t in conditions volumes summary cashflow npvprofile performance sensitivity risk management_log; do
+  for t in conditions volumes summary cashflow npvprofile performance sensitivity risk management_log \
+           tract_summary tract_performance; do
     sqlite3 "$1" "SELECT * FROM $t ORDER BY rowid" | sed "s/^/$t|/"
   done
-  sqlite3 "$1" "SELECT run_id, stand_key, source_file, property, stand, outcome, message FROM stands ORDER BY rowid" | sed 's/^/stands|/'
+  sqlite3 "$1" "SELECT run_id, stand_key, source_file, property, stand, outcome, message, acres, groups FROM stands ORDER BY rowid" | sed 's/^/stands|/'
   sqlite3 "$1" "SELECT run_id, plan_digest, options, shard, stands_total, stands_ok, stands_failed FROM runs"
 }
 mkdir -p "$work/a/stands"
 cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$work/a/"
-cp "$src"/tests/fixtures/plan/thin_econ.toml "$work/a/plan.toml"
+# Acres and groups for some stands: the tract's tables are compared too.
+{ cat "$src"/tests/fixtures/plan/thin_econ.toml
+  printf '[acres]\n"OAKHICK1*" = 12.5\n"SLPINE*" = 40\n[groups]\noak = ["OAK*", "MIXED*"]\n'; } > "$work/a/plan.toml"
 # Thirty stands: the three samples under ten names each.
 for i in $(seq 10 19); do
   for s in OAKHICK SLPINE MIXEDHW; do cp "$src/data/$s.DAT" "$work/a/stands/$s$i.DAT"; done
@@ -34,6 +37,11 @@ dump "$work/j1.sqlite" > "$work/j1.dump"
 dump "$work/j8.sqlite" > "$work/j8.dump"
 cmp -s "$work/j1.dump" "$work/j8.dump" || { diff "$work/j1.dump" "$work/j8.dump" | head; fail "jobs 1 and 8 differ"; }
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM management_log")" = 30 ] || fail "one log entry per stand"
+# 10 OAKHICK of 12.5 acres and 10 SLPINE of 40; the 10 MIXEDHW lack acres.
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT stands || ' ' || stands_without_acres || ' ' || acres FROM tract_summary WHERE tract_group = 'ALL' AND year = 2024 AND status = 'BEFORE'")" = "20 10 525.0" ] ||
+  fail "the tract: $(sqlite3 "$work/j1.sqlite" "SELECT * FROM tract_summary WHERE tract_group = 'ALL' LIMIT 3")"
+[ "$(sqlite3 "$work/j1.sqlite" "SELECT group_concat(DISTINCT tract_group) FROM tract_performance")" = "ALL,oak" ] ||
+  fail "the tract's performance: $(sqlite3 "$work/j1.sqlite" "SELECT * FROM tract_performance")"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(DISTINCT stand_key) FROM performance")" = 30 ] || fail "one evaluation per stand"
 [ "$(sqlite3 "$work/j1.sqlite" "SELECT count(*) FROM summary WHERE status = 'CUT'")" = 30 ] || fail "a cut row per stand"
 # The stocking columns reach the tables: on every standing summary row, none on a cut.
@@ -94,7 +102,7 @@ mkdir -p "$work/b/stands"
 cp "$work/a"/*.DAT "$work/a"/*.DEF "$work/b/"
 cp "$src/data/OAKHICK.DAT" "$src/data/SLPINE.DAT" "$work/b/stands/"
 sed '3s/.*/   0   0 999/' "$src/data/MIXEDHW.DAT" > "$work/b/stands/BAD.DAT"
-cp "$work/a/plan.toml" "$work/b/plan.toml"
+cp "$src"/tests/fixtures/plan/thin_econ.toml "$work/b/plan.toml"
 "$bin" run "$work/b/plan.toml" > "$work/bout" 2>&1
 [ $? = 1 ] || fail "a bad stand must end with status 1"
 [ "$(sqlite3 "$work/b/results.sqlite" "SELECT stand_key || ':' || outcome FROM stands ORDER BY stand_key" | tr '\n' ' ')" = \

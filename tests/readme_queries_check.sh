@@ -17,7 +17,7 @@ check "two runs in the database" test "$(sqlite3 r.sqlite "SELECT count(*) || ' 
 # The indented lines after "Example queries", one query after each "--" line.
 awk '/^Example queries/ { on = 1; next } on && /^`sqlite3 -header/ { exit }
      on && /^    / { sub(/^    /, ""); if (/^--/) n++; else print > ("q" n ".sql") }' "$src/README.md"
-check "README gives four example queries" test -s q1.sql -a -s q2.sql -a -s q3.sql -a -s q4.sql -a ! -e q5.sql
+check "README gives six example queries" test -s q1.sql -a -s q2.sql -a -s q3.sql -a -s q4.sql -a -s q6.sql -a ! -e q7.sql
 q() { sqlite3 -separator ' ' r.sqlite < "$1"; }
 sql() { sqlite3 -separator ' ' r.sqlite "$1"; }
 ok_stands="MIXEDHW.DAT MIXEDHW2.DAT OAKHICK.DAT OAKHICK2.DAT SLPINE.DAT SLPINE2.DAT"
@@ -63,4 +63,28 @@ while read -r stand year ba rest; do
   check "cut: $stand's basal area cut is before less after" \
     awk -v x="$ba" -v y="$diff" 'BEGIN { d = x - y; exit !(d < 0.01 && d > -0.01) }'
 done < cut
+# 5: the tract's cut by decade: every stand's CUT rows of the last run
+# times its acres (OAK* 12.5, SLPINE* 30; MIXEDHW has none), by hand.
+q q5.sql > decades.all
+check "tract cut: a row for each decade of the run, 2020 to 2050" test "$(cut -d' ' -f1 decades.all | xargs)" = "2020 2030 2040 2050"
+awk '$3 != 0' decades.all > decades
+sql "SELECT s.year / 10 * 10, sum(s.saw_bdft * st.acres), sum(s.ba_sqft * st.acres) FROM summary s
+     JOIN stands st USING (run_id, stand_key)
+     WHERE run_id = 2 AND s.status = 'CUT' AND st.acres IS NOT NULL GROUP BY 1" > decades.expected
+check "tract cut: in one decade, the thinnings of 2034" test "$(cut -d' ' -f1 decades)" = 2030
+check "tract cut: the stands' cuts over their acres" awk 'NR == FNR { for (i = 1; i <= NF; i++) e[i] = $i; next }
+  { for (i = 1; i <= NF; i++) { d = $i - e[i]; if (d > 0.5 || d < -0.5) exit 1 } }' decades.expected decades
+
+# 6: the tract's board feet after the cuts of a year (2044, the last run's
+# cycle 2, in place of 2075): each stand's AFTER row where it was cut, else
+# its BEFORE row, times its acres.
+sed 's/year = 2075/year = 2044/' q6.sql > q6-2044.sql
+got=$(q q6-2044.sql | cut -d' ' -f1)
+want=$(sql "SELECT sum(coalesce((SELECT saw_bdft FROM summary a WHERE a.run_id = b.run_id AND a.stand_key = b.stand_key
+              AND a.year = b.year AND a.status = 'AFTER'), b.saw_bdft) * st.acres)
+            FROM summary b JOIN stands st USING (run_id, stand_key)
+            WHERE b.run_id = 2 AND b.year = 2044 AND b.status = 'BEFORE' AND st.acres IS NOT NULL")
+check "tract board feet in a year: by hand" awk -v x="$got" -v y="$want" 'BEGIN { d = x - y; exit !(x > 0 && d < 0.5 && d > -0.5) }'
+check "tract board feet: the stand without acres counted" test "$(q q6-2044.sql | cut -d' ' -f4)" = 2
+
 exit $fail

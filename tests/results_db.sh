@@ -25,7 +25,8 @@ plan_folder() {
 }
 
 # db_rows DB: every table's rows, the runs by run_id and every other table's
-# by run_id and stand key, each stand's rows in the order they were written,
+# by run_id and stand key (the tract's tables by run_id), each stand's rows
+# in the order they were written,
 # fields quoted by type (1.5 and '1.5' differ). Left out: what a merge
 # cannot keep, runs.started, runs.finished and stands.seconds.
 db_rows() {
@@ -36,6 +37,7 @@ db_rows() {
         AND NOT ('$t' = 'stands' AND name = 'seconds')")
     order="run_id, stand_key, rowid"
     [ "$t" = runs ] && order=run_id
+    case $t in tract_*) order="run_id, rowid" ;; esac  # the whole run's, keyed by no stand
     echo "== $t: $cols"
     sqlite3 -quote "$db" "SELECT $cols FROM \"$t\" ORDER BY $order"
   done
