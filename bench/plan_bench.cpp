@@ -2,12 +2,14 @@
 // (ten cycles, volumes and five classes, with and without a thinning and an
 // economic evaluation), the same ten cycles as a scripted dialogue in a
 // process of its own, and whole plan runs of many such stands into the
-// database with 1 to 15 jobs (stands per second in the counters).
+// database with 1 to 15 jobs (stands per second in the counters); the
+// naming of many stands' outputs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -15,7 +17,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "import/import.h"
 #include "plan/plan.h"
+#include "plan/plan_fields.h"
 #include "plan/run.h"
 #include "plan/stand_job.h"
 #include "plan_stand.h"
@@ -137,5 +141,43 @@ BENCHMARK(BM_PlanStandThinAndEconomics)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialogueTenCycles)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanProjectionOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanRun)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Naming every stand's outputs: N imported stand ids that share their first
+// 28 characters (every name clashes) or ordinary ids, as the plan's reader
+// and the import name them.
+std::vector<std::string> StandIds(int n, bool clashing) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < n; ++i)
+    ids.push_back(clashing ? "Compartment 12 north ridge pl" + std::to_string(100000 + i)
+                           : "Stand " + std::to_string(100000 + i));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void NamePlanOutputs(benchmark::State& state, bool clashing) {
+  const std::vector<std::string> ids = StandIds(static_cast<int>(state.range(0)), clashing);
+  for (auto _ : state) {
+    Plan plan;
+    for (const std::string& id : ids) plan.stands.push_back({id, "TREES.CSV", true, "", "", "TREES.CSV", ""});
+    planread::NameOutputs(plan);
+    benchmark::DoNotOptimize(plan.stands.back().name);
+  }
+}
+void BM_NameOutputsClashing(benchmark::State& state) { NamePlanOutputs(state, true); }
+void BM_NameOutputsOrdinary(benchmark::State& state) { NamePlanOutputs(state, false); }
+
+void BM_NameStandFilesClashing(benchmark::State& state) {
+  const std::vector<std::string> ids = StandIds(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    std::vector<ImportedStand> stands(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) stands[i].id = ids[i];
+    NameStandFiles(stands);
+    benchmark::DoNotOptimize(stands.back().fileName);
+  }
+}
+
+BENCHMARK(BM_NameOutputsClashing)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameOutputsOrdinary)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameStandFilesClashing)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

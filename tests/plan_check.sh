@@ -266,8 +266,9 @@ printf 'trees_csv = "TREES.CSV"\nstands_csv = "STANDS.CSV"\n[options]\nC = 1\n[o
 [ -f "$work/d/results.sqlite" ] && [ -f "$work/d/plan.toml" ] || fail "the plan's folder was touched"
 [ "$(cat "$work/d/keep/victim")" = mine ] || fail "a file outside the output folders was written"
 # The import's rule: upper case, every run of other characters one '_', 28 at most.
+# A name taken before gets the high half of the id's FNV-1a digest (".." 07da1a07...).
 victim=$(printf '%s' "$work/d/keep/victim" | tr -c 'A-Za-z0-9-' _ | tr a-z A-Z | tr -s _ | cut -c1-28)
-names="$(printf '%s\n' _.DAT __2.DAT _X.DAT "$victim.DAT" | LC_ALL=C sort | tr '\n' ' ')"
+names="$(printf '%s\n' _.DAT __07DA1A07.DAT _X.DAT "$victim.DAT" | LC_ALL=C sort | tr '\n' ' ')"
 [ "$(cd "$work/d/out/lpt" && LC_ALL=C ls | sed 's/\.LPT1$//' | tr '\n' ' ')" = "$names" ] ||
   fail "printer copies: $(ls "$work/d/out/lpt" | tr '\n' ' '), not $names"
 [ "$(cd "$work/d/out/charts" && LC_ALL=C ls | tr '\n' ' ')" = "$names" ] || fail "charts: $(ls -a "$work/d/out/charts" | tr '\n' ' ')"

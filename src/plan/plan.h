@@ -80,7 +80,8 @@ struct PlanStand {
   std::string source;
   // Its printer copy and charts folder are named after this: one path
   // component, the key itself for a tree-list file, the name `vando import`
-  // would give an imported stand, kept apart from the others by _2, _3...
+  // would give an imported stand; one whose name is taken before gets its
+  // own short digest after it.
   std::string name;
 };
 

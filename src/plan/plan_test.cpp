@@ -9,6 +9,7 @@
 #include <map>
 
 #include "plan/database.h"
+#include "plan/plan_fields.h"
 #include "plan/progress.h"
 #include "plan/run.h"
 #include "stand/test_data.h"
@@ -136,7 +137,10 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
 }
 
 // Stand ids of a cruise are anyone's text: the names of their output
-// files are one component each, by the import's rule, kept apart in key order.
+// files are one component each, by the import's rule; a name taken before
+// gets the high half of the key's own FNV-1a digest ("..": 07da1a07...,
+// "OAKHICK.DAT": c86493f5..., "a": af63dc4c...), so a stand added to the
+// plan renames no other.
 TEST(PlanReader, OutputNamesAreOneSafeComponentEach) {
   PlanFolder f;
   {
@@ -152,10 +156,24 @@ TEST(PlanReader, OutputNamesAreOneSafeComponentEach) {
   // Key order: "." < ".." < "../../x" < "/abs/path/victim" < "A" < "OAKHICK" < "OAKHICK.DAT"
   // (the tree-list file) < "a".
   const std::map<std::string, std::string> expected = {
-      {".", "_.DAT"},          {"..", "__2.DAT"},    {"../../x", "_X.DAT"},
+      {".", "_.DAT"},          {"..", "__07DA1A07.DAT"},    {"../../x", "_X.DAT"},
       {"/abs/path/victim", "_ABS_PATH_VICTIM.DAT"}, {"A", "A.DAT"},
-      {"OAKHICK", "OAKHICK.DAT"}, {"OAKHICK.DAT", "OAKHICK_2.DAT"}, {"a", "A_2.DAT"}};
+      {"OAKHICK", "OAKHICK.DAT"}, {"OAKHICK.DAT", "OAKHICK_C86493F5.DAT"}, {"a", "A_AF63DC4C.DAT"}};
   EXPECT_EQ(names, expected);
+  // Ids sharing their first 28 characters: every one a name of its own,
+  // the same whichever others the plan holds.
+  Plan plan;
+  for (const char* id : {"Compartment 12 north ridge plot 1", "Compartment 12 north ridge plot 2",
+                         "Compartment 12 north ridge plot 3"})
+    plan.stands.push_back({id, "TREES.CSV", true, "", "", "TREES.CSV", ""});
+  planread::NameOutputs(plan);
+  const std::string third = plan.stands[2].name;
+  plan.stands.erase(plan.stands.begin() + 1);
+  planread::NameOutputs(plan);
+  EXPECT_EQ(plan.stands[1].name, third);
+  EXPECT_EQ(plan.stands[0].name, "COMPARTMENT_12_NORTH_RIDGE_P.DAT");
+  EXPECT_EQ(third.size(), 32u);
+  EXPECT_EQ(third.substr(0, 20), "COMPARTMENT_12_NORT_");  // 19 of the id, "_", 8 digits
 }
 
 // A plan naming a pipe would wait for ever for its text.
