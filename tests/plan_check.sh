@@ -228,7 +228,7 @@ grep -q 'into.toml:3: output.charts: is the folder of the stand file' "$work/eq/
 # database as it was.
 cp "$work/eq/plan/copy.sqlite" "$work/eq/plan/twice.sqlite"
 sqlite3 "$work/eq/plan/twice.sqlite" "CREATE TRIGGER other BEFORE INSERT ON stands WHEN NEW.message != 'other' BEGIN
-  INSERT INTO stands VALUES (NEW.run_id, NEW.stand_key, '', '', '', 'ok', 'other', 0); END;"
+  INSERT INTO stands (run_id, stand_key, outcome, message) VALUES (NEW.run_id, NEW.stand_key, 'ok', 'other'); END;"
 before=$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")
 "$bin" run "$work/eq/plan/plan.toml" --database "$work/eq/plan/twice.sqlite" > /dev/null 2> "$work/eq/err"
 [ $? = 1 ] || fail "a stand recorded by another run: exit status"

@@ -141,6 +141,7 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
     if (std::string what = ParseEconDefaults(line, e); !what.empty())
       return r.Error(t.get("economics"), "economics", econ->string() + " line 1: " + what);
     plan.econDefaults = line + "\n";
+    plan.econFile = *econ;
   }
   return {};
 }

@@ -96,6 +96,11 @@ struct Plan {
   std::vector<PlanStep> steps;
   PlanEconomics econ;
   std::filesystem::path database, csv, printer, charts;  // empty when not asked for
+  // The rest of what the plan reads, so that no output is written over it:
+  // every entry of `stands` (a pattern or a file, from the plan's folder),
+  // stands_csv and the ECON.DEF read (empty when none).
+  std::vector<std::filesystem::path> standEntries;
+  std::filesystem::path standsCsv, econFile;
   int guide = 0;  // the stocking figures' guide: 0 the larger share, 1 oak, 2 shortleaf pine
 };
 

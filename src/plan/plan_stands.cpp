@@ -39,6 +39,7 @@ Fail Stands(const Reader& r, const toml::table& t) {
     if (!e.is_string()) return r.Error(&e, "stands", "must be a list of tree-list file names or patterns");
     const std::filesystem::path written = e.as_string()->get();
     const std::filesystem::path full = written.is_absolute() ? written : r.plan.folder / written;
+    r.plan.standEntries.push_back(full);
     std::vector<std::filesystem::path> found;
     const std::string leaf = full.filename().string();
     if (HasWildcard(leaf)) {
@@ -98,6 +99,7 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
   };
   const std::filesystem::path treesFile = path(*trees);
   const std::filesystem::path standsFile = stands ? path(*stands) : std::filesystem::path();
+  r.plan.standsCsv = standsFile;
   std::string why;
   const auto treesText = WholeFile(treesFile, why);
   if (!treesText) return r.Error(t.get("trees_csv"), "trees_csv", "\"" + *trees + "\" " + why);

@@ -1,4 +1,4 @@
-// `vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE]`.
+// `vando run PLAN.toml [--jobs N] [--shard K/N] [--database FILE] [--restart]`.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +10,10 @@ namespace vando {
 
 struct RunArgs {
   std::string plan;
-  int jobs = 0;              // 0: the machine's cores
+  int jobs = 0;              // 0: the CPUs the process may run on
   int shard = 0, shards = 0;  // K and N of --shard K/N; 0 when not given
   std::string database;      // overrides the plan's
+  bool restart = false;      // a run whose inputs changed begins again
 };
 
 // The stand at this place of the sorted stand list belongs to shard K of N
@@ -29,8 +30,10 @@ bool ParseShard(std::string_view s, int& k, int& n);
 int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& out,
                  std::ostream& err);
 // Projects the plan's stands into its database: 0 all ok, 1 a stand failed
-// (or the database could not be written), 2 the plan is wrong. `progress`:
-// the status line is shown on `err`.
+// (or the database, a chart, a printer or CSV copy could not be written),
+// 2 the plan is wrong, the database is not the run's to write or its inputs
+// changed; 128 + the signal for a run stopped by SIGINT or SIGTERM.
+// `progress`: the status line is shown on `err`.
 int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& out,
             std::ostream& err, bool progress, const std::string& version);
 

@@ -172,15 +172,14 @@ class PlanChoices : public StandChoices {
   void ReadStand(Program& p) override {
     keys_.For("the tree list: ");
     keys_.Add("N", "");  // "see the tree list?" stands on a line of its own
+    // The digest of the very bytes projected, recorded with the stand.
+    std::string text;
+    const std::string why = StandInput(stand_, text);
+    out_.inputDigest = InputDigest(text);
     if (!stand_.refusal.empty()) throw StandFailure(stand_.refusal);
-    if (stand_.imported) {
-      std::istringstream in(stand_.text);
-      ReadOpenedTreeList(p, stand_.key, in);
-    } else {
-      std::ifstream in(stand_.file, std::ios::binary);
-      if (!in) throw StandFailure("cannot open \"" + stand_.file.string() + "\": " + std::strerror(errno));
-      ReadOpenedTreeList(p, stand_.key, in);
-    }
+    if (!why.empty()) throw StandFailure(why);
+    std::istringstream in(text);
+    ReadOpenedTreeList(p, stand_.key, in);
     CheckStepYears(p);
   }
 
@@ -403,20 +402,33 @@ bool OwnFolder(const std::filesystem::path& folder) {
          std::filesystem::is_regular_file(folder / kChartsMark, ec);
 }
 
+constexpr std::size_t kNameMax = 255;  // bytes of one file name on Linux's file systems
+
 // A fresh folder to draw a stand's charts in, beside where they go; one a
-// killed run left is the run's own and drawn afresh.
-std::filesystem::path DrawingFolder(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.parent_path() / ("." + target.filename().string() + ".drawing");
+// killed run left is the run's own and drawn afresh. A name too long to
+// take ".drawing" is drawn under its digest. Empty, with `why`, when none
+// can be made: the stand's charts are not drawn, its figures stand.
+std::filesystem::path DrawingFolder(const std::filesystem::path& target, std::string& why) {
+  const std::string name = target.filename().string();
+  const std::string drawing = "." + name + ".drawing";
+  const std::filesystem::path folder =
+      target.parent_path() / (drawing.size() <= kNameMax ? drawing : "." + InputDigest(name) + ".drawing");
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);
   if (OwnFolder(folder)) std::filesystem::remove_all(folder, ec);
-  if (ec || !std::filesystem::create_directory(folder, ec) || ec)
-    throw StandFailure("cannot make the folder \"" + folder.string() + "\": " +
-                       (ec ? ec.message() : "something of that name is there and was not made by vando run"));
+  if (ec || !std::filesystem::create_directory(folder, ec) || ec) {
+    why = "cannot make the folder \"" + folder.string() + "\": " +
+          (ec ? ec.message() : "something of that name is there and was not made by vando run");
+    return {};
+  }
   std::ofstream mark(folder / kChartsMark, std::ios::binary);
   mark << "charts drawn by vando run\n";
   mark.close();
-  if (!mark) throw StandFailure("cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(errno));
+  if (!mark) {
+    why = "cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(errno);
+    std::filesystem::remove_all(folder, ec);
+    return {};
+  }
   return folder;
 }
 
@@ -457,14 +469,65 @@ void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder, std
   }
 }
 
+// Draws the stand's charts into a drawing folder and puts it in place when
+// every chart was written; a chart that cannot be written is named in
+// `out.chartErrors` and the folder stays aside, to be drawn again.
+void DrawCharts(Program& p, PlanKeys& keys, const Plan& plan, const PlanStand& stand, StandRows& out) {
+  const std::filesystem::path target = plan.charts / stand.name;
+  std::string why;
+  const std::filesystem::path folder = DrawingFolder(target, why);
+  if (folder.empty()) {
+    out.chartErrors.push_back(why);
+    return;
+  }
+  const std::size_t errorsBefore = out.chartErrors.size();
+  Charts(p, keys, folder, out.chartErrors);
+  const std::string written = " Chart written: ";
+  // Named after the stand: every stand of a plan has its own name.
+  const std::string name = std::filesystem::path(stand.name).stem().string();
+  std::vector<std::string> files;
+  for (const std::string& line : WriteStandCharts(p, folder, name))
+    if (line.rfind(written, 0) == 0) {
+      files.push_back(line.substr(written.size()));
+    } else {
+      out.chartErrors.push_back(line.substr(1));
+    }
+  std::string moved = "not all written";
+  if (out.chartErrors.size() == errorsBefore) {
+    moved = PutInPlace(folder, target);
+    if (!moved.empty()) out.chartErrors.push_back(moved);
+  }
+  for (const std::string& f : files)
+    out.charts.push_back("Chart written: " + ((moved.empty() ? target : folder) / f).string());
+}
+
 }  // namespace
 
+std::string StandInput(const PlanStand& stand, std::string& text) {
+  if (stand.imported) {
+    text = stand.refusal.empty() ? stand.text : "refused by the import: " + stand.refusal;
+    return "";
+  }
+  std::ifstream in(stand.file, std::ios::binary);
+  if (!in) {
+    text = "cannot be read";
+    return "cannot open \"" + stand.file.string() + "\": " + std::strerror(errno);
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  text = bytes.str();
+  return "";
+}
+
+bool ChartsInPlace(const Plan& plan, const PlanStand& stand) { return OwnFolder(plan.charts / stand.name); }
+
 StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
-                           const PlanStand& stand) {
+                           const PlanStand& stand, bool chartsOnly) {
   const auto start = std::chrono::steady_clock::now();
   StandRows out;
   out.key = stand.key;
   out.sourceFile = stand.source;
+  out.chartsOnly = chartsOnly;
   ScreenTail tail;
   std::ostream screen(&tail);
   std::istringstream noKeys;
@@ -475,8 +538,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.AttachLineSource(&keys);
   CheckedFile printerFile;
   std::ostream printer(&printerFile);
-  const std::filesystem::path printerName = plan.printer.empty() ? std::filesystem::path()
-                                                                 : plan.printer / (stand.name + ".LPT1");
+  const std::filesystem::path printerName = plan.printer.empty() || chartsOnly
+                                                ? std::filesystem::path()
+                                                : plan.printer / (stand.name + ".LPT1");
   if (!printerName.empty()) {
     printerFile.Open(printerName);
     con.AttachPrinter(&printer);
@@ -500,26 +564,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     // As the dialogue does when the user runs again.
     con.ClearScreen();
     ShowProjectionSummary(*p);
-    if (!plan.charts.empty()) {
-      const std::filesystem::path target = plan.charts / stand.name;
-      const std::filesystem::path folder = DrawingFolder(target);
-      Charts(*p, keys, folder, out.chartErrors);
-      const std::string written = " Chart written: ";
-      // Named after the stand: every stand of a plan has its own name.
-      const std::string name = std::filesystem::path(stand.name).stem().string();
-      std::vector<std::string> files;
-      for (const std::string& line : WriteStandCharts(*p, folder, name))
-        if (line.rfind(written, 0) == 0) {
-          files.push_back(line.substr(written.size()));
-        } else {
-          out.chartErrors.push_back(line.substr(1));
-        }
-      const std::string moved = PutInPlace(folder, target);
-      if (!moved.empty()) out.chartErrors.push_back(moved);
-      for (const std::string& f : files)
-        out.charts.push_back("Chart written: " + ((moved.empty() ? target : folder) / f).string());
-    }
+    // Its figures are whole: a chart that cannot be drawn does not undo them.
     out.ok = true;
+    if (!plan.charts.empty()) DrawCharts(*p, keys, plan, stand, out);
   } catch (const ProgramExit&) {
     con.Flush();
     out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3)
