@@ -360,13 +360,13 @@ std::vector<std::string> ResultsDatabase::Changes(std::int64_t runId, const RunR
     if (sqlite3_step(q.s) != SQLITE_ROW) throw Failure();
     if (sqlite3_column_type(q.s, 0) == SQLITE_NULL) return {kEarlier};
     const std::pair<const std::string*, const char*> now[] = {
-        {&run.inputs.runOptions, "RUNOPT.DEF"}, {&run.inputs.econ, "ECON.DEF"},
-        {&run.inputs.speciesTable, "the species table"}, {&run.options, "the run options"},
-        {&run.version, "the program version"}};
+        {&run.inputs.runOptions, "RUNOPT.DEF has changed"}, {&run.inputs.econ, "ECON.DEF has changed"},
+        {&run.inputs.speciesTable, "the species table has changed"},
+        {&run.options, "the run options have changed"}, {&run.version, "the program version has changed"}};
     for (int i = 0; i < 5; ++i) {
       const unsigned char* t = sqlite3_column_text(q.s, i);
       if (*now[i].first != (t ? reinterpret_cast<const char*>(t) : ""))
-        changes.push_back(std::string(now[i].second) + " has changed");
+        changes.push_back(now[i].second);
     }
   }
   Statement q{Prepare("SELECT stand_key, input_digest FROM stands WHERE run_id = ? ORDER BY stand_key")};

@@ -234,10 +234,12 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
   {
     ResultsDatabase db("r.sqlite");
     bool resumed = true;
-    const std::int64_t a = db.BeginRun({"plan A", "v", "A=5", "", 2}, resumed);
+    RunRecord planA{"plan A", "v", "A=5", "", 2, "/p/plan.toml", {"runopt", "econ", "species", {{"S1.DAT", "d1"}}}};
+    const std::int64_t a = db.BeginRun(planA, resumed);
     EXPECT_FALSE(resumed);
     StandRows s;
     s.key = "S1.DAT";
+    s.inputDigest = "d1";
     s.ok = true;
     CsvRow row(CsvTables()[0].header.size(), "");
     row[0] = "FARM";
@@ -247,12 +249,12 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
     s.tables.push_back({"CONDITIONS.CSV", {row}, {}});
     s.log.push_back({2034, 1, "Thin"});
     db.Commit(a, s);
-    EXPECT_EQ(db.DoneStands(a), std::set<std::string>{"S1.DAT"});
+    EXPECT_EQ(db.DoneStands(a), (std::map<std::string, bool>{{"S1.DAT", true}}));
     EXPECT_THROW(db.Commit(a, s), DatabaseError);  // a stand is recorded once
-    EXPECT_EQ(db.BeginRun({"plan A", "v", "A=5", "", 2}, resumed), a);
+    EXPECT_EQ(db.BeginRun(planA, resumed), a);
     EXPECT_TRUE(resumed);
-    EXPECT_NE(db.BeginRun({"plan A", "v", "A=5", "1/2", 1}, resumed), a);  // a shard is a run of its own
-    EXPECT_NE(db.BeginRun({"plan B", "v", "A=5", "", 2}, resumed), a);
+    EXPECT_NE(db.BeginRun({"plan A", "v", "A=5", "1/2", 1, "", {}}, resumed), a);  // a shard is a run of its own
+    EXPECT_NE(db.BeginRun({"plan B", "v", "A=5", "", 2, "", {}}, resumed), a);
   }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open("r.sqlite", &db), SQLITE_OK);
@@ -267,11 +269,141 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
             1);
   EXPECT_EQ(Count(db, "SELECT stands_ok FROM runs WHERE run_id = 1"), 1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM management_log WHERE year = 2034 AND description = 'Thin'"), 1);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM stands WHERE input_digest = 'd1' AND table_rows = 'conditions=1 "
+                      "volumes=0 summary=0 cashflow=0 npvprofile=0 performance=0 sensitivity=0 risk=0 "
+                      "management_log=1'"),
+            1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM stands"), 1);  // the refused second commit left nothing
   EXPECT_EQ(Count(db, "SELECT count(*) FROM conditions"), 1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
             static_cast<int>(CsvTables().size()) + 2 + 2);  // + the two UNIQUE constraints
   sqlite3_close(db);
+}
+
+// A run resumed with other inputs would mix figures of two settings: it is
+// refused, naming each change, unless restarted under a new run id.
+TEST(ResultsDatabase, AResumeWhoseInputsChangedIsRefusedUnlessRestarted) {
+  TestFolder f;
+  ResultsDatabase db("r.sqlite");
+  bool resumed = false;
+  const RunRecord before{"plan", "v", "A=5 B=10", "", 2, "/p/plan.toml",
+                         {"runopt", "econ", "species", {{"S1.DAT", "d1"}, {"S2.DAT", "d2"}}}};
+  const std::int64_t id = db.BeginRun(before, resumed);
+  StandRows s;
+  s.key = "S1.DAT";
+  s.inputDigest = "d1";
+  s.ok = true;
+  db.Commit(id, s);
+  struct Case {
+    const char* what;
+    RunRecord now;
+    std::string message;
+  };
+  auto with = [&](auto change) {
+    RunRecord r = before;
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"RUNOPT.DEF", with([](RunRecord& r) { r.inputs.runOptions = "other"; }), "RUNOPT.DEF has changed"},
+      {"ECON.DEF", with([](RunRecord& r) { r.inputs.econ = "other"; }), "ECON.DEF has changed"},
+      {"species", with([](RunRecord& r) { r.inputs.speciesTable = "x"; }), "the species table has changed"},
+      {"options", with([](RunRecord& r) { r.options = "A=5 B=5"; }), "the run options have changed"},
+      {"a stand's tree list", with([](RunRecord& r) { r.inputs.stands["S1.DAT"] = "d9"; }),
+       "the tree list of the stand S1.DAT has changed"},
+      {"a stand gone", with([](RunRecord& r) { r.inputs.stands.erase("S1.DAT"); }),
+       "the stand S1.DAT is no longer in the plan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      db.BeginRun(c.now, resumed);
+      ADD_FAILURE() << "resumed";
+    } catch (const InputsChanged& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("--restart"), std::string::npos) << e.what();
+    }
+  }
+  // A stand not projected yet may change, and a stand may be added.
+  EXPECT_EQ(db.BeginRun(with([](RunRecord& r) { r.inputs.stands["S2.DAT"] = "d9"; r.inputs.stands["S3.DAT"] = "d3"; }),
+                        resumed), id);
+  EXPECT_TRUE(resumed);
+  const RunRecord changed = with([](RunRecord& r) { r.inputs.runOptions = "other"; });
+  const std::int64_t again = db.BeginRun(changed, resumed, true);
+  EXPECT_GT(again, id);
+  EXPECT_FALSE(resumed);
+  EXPECT_TRUE(db.DoneStands(again).empty());
+  EXPECT_EQ(db.BeginRun(changed, resumed), again);  // the restarted run resumes as any other
+  EXPECT_TRUE(resumed);
+}
+
+// A database of something else is left exactly as it was: no tables of
+// ours, no write-ahead log; the connection is closed (no leak).
+TEST(ResultsDatabase, RefusesADatabaseOfSomethingElse) {
+  TestFolder f;
+  for (const char* schema : {"CREATE TABLE notes (x)", "CREATE TABLE runs (id, what)"}) {
+    SCOPED_TRACE(schema);
+    std::filesystem::remove("other.sqlite");
+    sqlite3* o = nullptr;
+    sqlite3_open("other.sqlite", &o);
+    sqlite3_exec(o, schema, nullptr, nullptr, nullptr);
+    sqlite3_close(o);
+    try {
+      ResultsDatabase db("other.sqlite");
+      ADD_FAILURE() << "opened";
+    } catch (const NotOurDatabase& e) {
+      EXPECT_NE(std::string(e.what()).find("\"other.sqlite\" is not one of vando run: it holds the tables"),
+                std::string::npos) << e.what();
+    }
+    ASSERT_EQ(sqlite3_open("other.sqlite", &o), SQLITE_OK);
+    EXPECT_EQ(Count(o, "SELECT count(*) FROM sqlite_master"), 1);
+    sqlite3_close(o);
+    std::ifstream file("other.sqlite", std::ios::binary);
+    char header[20] = {};
+    file.read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);  // the file format of a rollback journal, not WAL's 2
+  }
+}
+
+// Pages damaged under a run to resume: SQLite's quick check refuses it.
+TEST(ResultsDatabase, RefusesToResumeADamagedDatabase) {
+  TestFolder f;
+  const RunRecord run{"plan", "v", "A=5", "", 40, "", {"", "", "", {}}};
+  {
+    ResultsDatabase db("r.sqlite");
+    bool resumed = false;
+    const std::int64_t id = db.BeginRun(run, resumed);
+    CsvRow row(CsvTables()[0].header.size(), "12.5");
+    for (int k = 0; k < 40; ++k) {
+      StandRows s;
+      s.key = "S" + std::to_string(k);
+      s.ok = true;
+      s.tables.push_back({"CONDITIONS.CSV", std::vector<CsvRow>(50, row), {}});
+      db.Commit(id, s);
+    }
+  }
+  sqlite3* o = nullptr;
+  sqlite3_open("r.sqlite", &o);
+  sqlite3_exec(o, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  const int pageSize = Count(o, "PRAGMA page_size");
+  const int pages = Count(o, "PRAGMA page_count");
+  sqlite3_close(o);
+  ASSERT_GT(pages, 6);
+  {
+    // Scribbled over the pages in the middle of the file.
+    std::fstream file("r.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(pageSize) * (pages / 2));
+    const std::string junk(static_cast<std::size_t>(pageSize) * 2, '\x5a');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  try {
+    ResultsDatabase db("r.sqlite");
+    bool resumed = false;
+    db.BeginRun(run, resumed);
+    ADD_FAILURE() << "resumed a damaged database";
+  } catch (const DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+  }
 }
 
 TEST(ResultsDatabase, ColumnTypesAndNames) {

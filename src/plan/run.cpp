@@ -78,8 +78,6 @@ bool Within(const std::filesystem::path& inner, const std::filesystem::path& fol
 // -shm beside it); empty when it may.
 std::string DatabasePlace(const Plan& plan, const std::filesystem::path& planFile,
                           const std::filesystem::path& db) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(db, ec)) return "is a folder";
   std::vector<std::pair<std::filesystem::path, std::string>> inputs = {
       {planFile, "the plan"}, {plan.speciesTable, "the species table"},
       {plan.runOptions, "RUNOPT.DEF"}, {plan.econFile, "ECON.DEF"}, {plan.standsCsv, "stands_csv"}};
@@ -102,7 +100,8 @@ std::string DatabasePlace(const Plan& plan, const std::filesystem::path& planFil
   return "";
 }
 
-// What the run's figures depend on besides the plan text.
+}  // namespace
+
 RunInputs InputsOf(const Plan& plan, const std::vector<const PlanStand*>& stands) {
   RunInputs in;
   auto digest = [](const std::filesystem::path& f) {
@@ -121,6 +120,8 @@ RunInputs InputsOf(const Plan& plan, const std::vector<const PlanStand*>& stands
   }
   return in;
 }
+
+namespace {
 
 // The CSV copies of the run, from the database once its stands are in:
 // the copy always equals the record, however often the run was killed and

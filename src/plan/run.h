@@ -5,6 +5,10 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "plan/database.h"
+#include "plan/plan.h"
 
 namespace vando {
 
@@ -24,6 +28,11 @@ inline bool InShard(int index, int shard, int shards) {
 }
 // "K/N" with 1 <= K <= N, in digits.
 bool ParseShard(std::string_view s, int& k, int& n);
+
+// The digests of what the figures of these stands of the plan depend on
+// besides the plan text: RUNOPT.DEF, ECON.DEF, the species table and each
+// stand's tree list as it is now.
+RunInputs InputsOf(const Plan& plan, const std::vector<const PlanStand*>& stands);
 
 // Arguments after "run"; -1 to go on, else the exit status (--help on out,
 // a message on err).
