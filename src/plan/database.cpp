@@ -226,7 +226,14 @@ void ResultsDatabase::Open() {
     throw NotOurDatabase("the database \"" + path_ + "\" is not one of vando run: " + foreign +
                          "; name a file of its own");
   Exec("PRAGMA page_size=16384");
-  Exec("PRAGMA journal_mode=WAL");
+  // The switch to the write-ahead log is refused at once, without the busy
+  // handler, while a second run switches it too: asked again for a while.
+  for (int tries = 0;; ++tries) {
+    const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) break;
+    if ((rc & 0xff) != SQLITE_BUSY || tries >= 3000) throw Failure();
+    sqlite3_sleep(10);
+  }
   Exec("PRAGMA synchronous=NORMAL");
   Exec("PRAGMA cache_size=-65536");
   CreateSchema();
