@@ -50,19 +50,8 @@ dump "$work/j1.sqlite" > "$work/again.dump"
 cmp -s "$work/j1.dump" "$work/again.dump" || fail "a rerun changed the database"
 
 # A run in the background, killed with SIGKILL once DB records 5 stands.
-run_and_kill() {  # DB PLAN ARGS...
-  local db=$1 pid n
-  shift
-  "$bin" run "$@" > /dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 200); do
-    n=$(sqlite3 "$db" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
-    [ "${n:-0}" -ge 5 ] && break
-    sleep 0.01
-  done
-  kill -KILL $pid 2>/dev/null
-  wait $pid 2>/dev/null
-}
+. "$src/tests/plan_helpers.sh"
+run_and_kill() { run_until KILL "$@"; }  # DB PLAN ARGS...
 
 # Killed with SIGKILL part way, the database holds whole stands; resumed, it
 # equals the uninterrupted run.

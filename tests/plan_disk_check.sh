@@ -19,12 +19,9 @@ if ! small_fs "$work/probe" size=64k; then
   echo "SKIPPED: mounting a small tmpfs needs root (and a system that allows it)"
   exit 77
 fi
+. "$src/tests/plan_helpers.sh"
 p=$work/p
-mkdir -p "$p/stands"
-cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$p/"
-for i in $(seq 10 29); do
-  for s in OAKHICK SLPINE MIXEDHW; do cp "$src/data/$s.DAT" "$p/stands/$s$i.DAT"; done
-done
+sample_plan "$p"
 cd "$p" || exit 1
 # Every table's rows and the stands as recorded (their seconds too: a stand
 # recorded again would change them).

@@ -8,31 +8,13 @@ set -u
 bin=$(cd "$1" && pwd)/vando src=$(cd "$2" && pwd)
 . "$src/tests/check_helpers.sh"
 command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is missing (scripts/setup.sh installs it)"; exit 77; }
+. "$src/tests/plan_helpers.sh"
 p=$work/p
-mkdir -p "$p/stands"
-cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$p/"
-for i in $(seq 10 29); do
-  for s in OAKHICK SLPINE MIXEDHW; do cp "$src/data/$s.DAT" "$p/stands/$s$i.DAT"; done
-done
+sample_plan "$p"
 printf 'stands = ["stands/*.DAT"]\n[options]\nC = 2\n' > "$p/plan.toml"
 cd "$p" || exit 1
 # The years of the last summary row of every stand, and the options recorded.
 years() { sqlite3 "$1" "SELECT group_concat(y) FROM (SELECT DISTINCT max(year) - min(year) AS y FROM summary GROUP BY stand_key)"; }
-# The run in the background, stopped by SIGNAL once DB records 5 stands.
-run_until() {  # SIGNAL DB ARGS...
-  local sig=$1 db=$2 pid n
-  shift 2
-  "$bin" run "$@" > run.out 2> run.err &
-  pid=$!
-  for _ in $(seq 500); do
-    n=$(sqlite3 "$db" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
-    [ "${n:-0}" -ge 5 ] && break
-    sleep 0.01
-  done
-  kill -"$sig" $pid 2>/dev/null
-  wait $pid
-}
-
 # Killed part way, RUNOPT.DEF changed (B 10 to 5): the resume is refused,
 # naming the change, and the database keeps only stands of one setting;
 # --restart projects them all again, under a new run id.
@@ -110,7 +92,7 @@ for sig in INT TERM; do
   run_until $sig sig.sqlite plan.toml --jobs 2 --database sig.sqlite
   st=$?
   check "SIG$sig: exit $st" test $st = $((128 + $(kill -l $sig)))
-  check "SIG$sig: says so" grep -q "the run was interrupted (SIG$sig), .* stands of 60 recorded whole in \"sig.sqlite\"; run the same command again to resume" run.err
+  check "SIG$sig: says so" grep -q "the run was interrupted (SIG$sig), .* stands of 60 recorded whole in \"sig.sqlite\"; run the same command again to resume" "$work/run.err"
   "$bin" run plan.toml --jobs 2 --database sig.sqlite > /dev/null 2>&1
   check "SIG$sig: resumed, whole" test "$(sqlite3 sig.sqlite "SELECT count(*) FROM stands; SELECT count(*) FROM summary")" = \
     "$(sqlite3 whole.sqlite "SELECT count(*) FROM stands; SELECT count(*) FROM summary")"
