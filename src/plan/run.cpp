@@ -377,7 +377,9 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     const std::map<std::string, bool> done = db.DoneStands(runId);
     const std::vector<Job> todo = JobsToDo(plan, selected, done);
     const int jobs = std::min(a.jobs ? a.jobs : CpusToUse(), static_cast<int>(todo.size()));
-    StandQueue queue(todo.size(), static_cast<std::size_t>(std::max(jobs, 1)) * 4);
+    // Stands ahead of the writer, held in memory: twice the workers keep
+    // it fed without holding a whole run of rows.
+    StandQueue queue(todo.size(), static_cast<std::size_t>(std::max(jobs, 1)) * 2);
     Interruption interruption(queue);
     std::vector<std::thread> workers;
     for (int j = 0; j < jobs; ++j)
