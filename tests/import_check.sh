@@ -88,6 +88,36 @@ run TREES.CSV --baf 10 --plot-acres 0.1
 check "both factors on the command line exit 2" rc 2
 run TREES.CSV --year 20x4
 check "a bad figure on the command line exits 2" rc 2
+# One stand of N records (one per tenth of an inch), as a cruise.
+big() { echo "stand,species,dbh,tpa"; awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "Big,802,%.1f,2\n", 5 + i / 10 }'; }
+big 1 > small.CSV
+big 150 > big.CSV
+flags="--year 2024 --age 50 --site-group 20 --site-index 65"
+temporaries() { ls -A "$1" | grep -E '^\.vando-[A-Za-z0-9]{6}$'; }
+# A forced import on a file system without a free inode or block: the list
+# it would replace stays whole (it was once rewritten in place and cut to
+# the 4096 bytes of its one block) and the cause is named.
+if small_fs "$work/full" size=64k,nr_inodes=8; then
+  run small.CSV --out "$work/full" $flags
+  check "the small list is written" rc 0
+  cp "$work/full/BIG.DAT" old.DAT
+  fill_fs "$work/full"
+  run big.CSV --out "$work/full" --force $flags
+  check "a forced import on a full disk exits 1" rc 1
+  check "the full disk is named" grep -q "^$work/full/BIG.DAT cannot be written: No space left on device; stand Big is not written$" err
+  check "the list it would replace stays whole" cmp -s old.DAT "$work/full/BIG.DAT"
+fi
+# An import killed while it writes (here by a file-size limit) leaves its
+# temporary; the next import needs no --force and removes it.
+mkdir killed
+{ (ulimit -f 1; exec "$bin" import big.CSV --out killed $flags) > /dev/null 2>&1; } 2> /dev/null
+check "the import is killed part way, leaving its temporary" test -n "$(temporaries killed)"
+check "the killed import leaves no tree list" test ! -e killed/BIG.DAT
+run big.CSV --out killed $flags
+check "the next import needs no --force" rc 0
+check "the next import removes the temporary" test -z "$(temporaries killed)"
+check "the next import writes the list" grep -q "^ 150 " killed/BIG.DAT
+
 "$bin" import --help > out 2>&1
 check "import --help" grep -q "^Usage: vando import TREES.CSV" out
 "$bin" --help > out 2>&1

@@ -5,8 +5,9 @@
 set -u
 bin=$(cd "$1" && pwd)/vando src=$(cd "$2" && pwd)
 command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is missing (scripts/setup.sh installs it)"; exit 77; }
+. "$src/tests/small_fs.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'small_fs_done; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 # The data rows of every table in rowid order, without the run's times.
 dump() {
@@ -183,16 +184,15 @@ done
 ls "$work/eq/plan/charts/OAKHICK.DAT" | grep -q -- '-2\.' && fail "charts drawn again pile up: $(ls "$work/eq/plan/charts/OAKHICK.DAT")"
 # Output that cannot be written (a full disk) ends the run with status 1,
 # naming the file and the reason; a folder the run did not make is left alone.
-full_disk() {  # WHAT, then the file to point at /dev/full
-  rm -rf "$work/eq/plan/full" && mkdir -p "$work/eq/plan/full/csv" "$work/eq/plan/full/lpt"
-  ln -s /dev/full "$work/eq/plan/full/$2"
-  { cat "$work/eq/plan/plan.toml"; printf '[output]\ncsv = "full/csv"\nprinter = "full/lpt"\ndatabase = "full/db.sqlite"\n'; } > "$work/eq/plan/full.toml"
+full_disk() {  # WHAT, then the [output] key whose folder is a small file system
+  small_fs "$work/eq/full-$2" size=8k,nr_inodes=64 || return 0
+  { cat "$work/eq/plan/plan.toml"; printf '[output]\n%s = "%s"\ndatabase = "full.sqlite"\n' "$2" "$work/eq/full-$2"; } > "$work/eq/plan/full.toml"
   "$bin" run "$work/eq/plan/full.toml" > /dev/null 2> "$work/eq/err"
   [ $? = 1 ] || fail "$1 on a full disk: exit status"
-  grep -q "$work/eq/plan/full/.*No space left on device" "$work/eq/err" || fail "$1 on a full disk says: $(cat "$work/eq/err")"
+  grep -q "$work/eq/full-$2/.*No space left on device" "$work/eq/err" || fail "$1 on a full disk says: $(cat "$work/eq/err")"
 }
-[ -w /dev/full ] && full_disk "the printer copy" lpt/OAKHICK.DAT.LPT1
-[ -w /dev/full ] && full_disk "the CSV copy" csv/.SUMMARY.CSV.part
+full_disk "the printer copy" printer
+full_disk "the CSV copy" csv
 # A stand file name the folder takes, but not with .LPT1 after it.
 long=$(printf 'L%.0s' $(seq 248)).DAT
 mkdir -p "$work/eq/long" && cp "$work/eq/plan/ROVOZED.DAT" "$work/eq/long/" && cp "$src/data/OAKHICK.DAT" "$work/eq/long/$long"

@@ -9,16 +9,9 @@ set -u
 bin=$(cd "$1" && pwd)/vando src=$(cd "$2" && pwd)
 . "$src/tests/check_helpers.sh"
 command -v sqlite3 >/dev/null || { echo "SKIPPED: sqlite3 is missing (scripts/setup.sh installs it)"; exit 77; }
-mounts=()
-trap 'for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done; rm -rf "$work"' EXIT
-small_fs() {  # DIR OPTIONS: a tmpfs there, or 1 when this machine allows none
-  mkdir -p "$1" && mount -t tmpfs -o "$2" tmpfs "$1" 2>/dev/null || return 1
-  mounts+=("$1")
-}
-if ! small_fs "$work/probe" size=64k; then
-  echo "SKIPPED: mounting a small tmpfs needs root (and a system that allows it)"
-  exit 77
-fi
+. "$src/tests/small_fs.sh"
+trap 'small_fs_done; rm -rf "$work"' EXIT
+small_fs "$work/probe" size=64k || exit 77
 . "$src/tests/plan_helpers.sh"
 p=$work/p
 sample_plan "$p"
@@ -42,7 +35,7 @@ for fs in size=48k nr_inodes=12; do
   check "charts ($fs): named with the reason" grep -q "$work/charts/c/.*No space left on device" err
   check "charts ($fs): the end says the figures are kept" grep -q "the database holds every figure, and the plan run again draws the missing charts" err
   dump $db > before.rows
-  umount "$work/charts" && small_fs "$work/charts" size=64m
+  small_fs_done && small_fs "$work/charts" size=64m
   mkdir -p "$work/charts/c"
   "$bin" run charts.toml > out 2> err
   check "charts ($fs), again with room: exit 0" test $? = 0
@@ -50,7 +43,7 @@ for fs in size=48k nr_inodes=12; do
   check "charts ($fs), again: in place" test -s "$work/charts/c/SLPINE21.DAT/SLPINE21-2034-yield.svg"
   dump $db > after.rows
   check "charts ($fs), again: no stand projected into the database again" cmp -s before.rows after.rows
-  umount "$work/charts"
+  small_fs_done
 done
 
 # A stand file name of 250 characters: the name of its chart is too long,

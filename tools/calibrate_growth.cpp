@@ -1,17 +1,21 @@
 // Projects the reference stands of the growth calibration with the default
 // species table and prints their course beside the target ranges. Every
-// stand is projected in three builds: the tree list of the repository and
-// two drawn from the stand's description with fixed seeds; each figure is
-// reported for all three and judged by the worst. Exits 1 when a figure of
-// any build leaves its range, 2 when the inputs cannot be read.
+// stand is projected in four builds: the tree list of the repository, two
+// drawn from the stand's description with fixed seeds, and a third draw with
+// every crown ratio left unmeasured, as in most cruise data; each figure is
+// reported for all four and judged by the worst, which is named. Exits 1
+// when a figure of any build leaves its range, 2 when the inputs cannot be
+// read.
 //
 //   calibrate_growth [SOURCE_DIR [SPECIES_FILE]]
 //   calibrate_growth --build STAND SEED [SOURCE_DIR]   (STAND R1, R3, R4 or R5)
+//   calibrate_growth --build-unmeasured STAND SEED [SOURCE_DIR]
 //
 // SOURCE_DIR holds data/ROVOZED.DAT, the sample stands of data/ and
 // tests/fixtures/calib/R1.DAT, R3.DAT, R4.DAT, R5.DAT;
 // SPECIES_FILE replaces data/ROVOZED.DAT (for trying coefficients).
-// --build writes the tree list drawn with SEED to standard output.
+// --build writes the tree list drawn with SEED to standard output;
+// --build-unmeasured the same draw with every crown ratio 0.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -315,8 +319,15 @@ float MerchVolume(Program& p, const Snapshot& s, int numtrs) {
 // smallest DBH until the basal area is the description's, then written to
 // 0.1 in.
 // Every record holds the same trees per acre. The generator is
-// std::mt19937 seeded with 1000 x the stand's number + the build's seed;
-// builds 1 and 2 use seeds 1 and 2 (build 0 is the repository's file).
+// std::mt19937 seeded with 1000 x the stand's number + the build's seed.
+
+// How a build is made: the repository's file, or a draw whose crowns are
+// the description's or all left unmeasured (0).
+struct BuildKind {
+  unsigned seed;
+  bool drawn, crowns;
+};
+constexpr std::array<BuildKind, 4> kBuilds{{{0, false, true}, {1, true, true}, {2, true, true}, {3, true, false}}};
 
 struct Kind {
   std::vector<int> keld;  // one drawn per record
@@ -379,7 +390,7 @@ const Description& DescriptionOf(int number) {
   std::exit(2);
 }
 
-std::string Draw(const Description& d, unsigned seed, const SpeciesTable& sp) {
+std::string Draw(const Description& d, unsigned seed, bool crowns, const SpeciesTable& sp) {
   std::mt19937 gen(1000u * static_cast<unsigned>(d.number) + seed);
   const int n = d.records;
   // Species by record: counts in proportion to the shares (largest
@@ -446,7 +457,7 @@ std::string Draw(const Description& d, unsigned seed, const SpeciesTable& sp) {
     std::uniform_int_distribution<std::size_t> pick(0, k.keld.size() - 1);
     const int keld = k.keld[pick(gen)];
     float cr = 0;
-    if (d.crowns) {
+    if (d.crowns && crowns) {
       cr = std::clamp(2.0f + 3.0f * (dbh[i] - 2.0f) / 14.0f, 2.0f, 5.0f) + jitter(gen);
       cr = std::round(10 * std::clamp(cr, 2.0f, 5.0f)) / 10;
     }
@@ -745,10 +756,10 @@ float Margin(const Check& c) {
   return c.hi >= 1e8f ? c.got - c.lo : std::min(c.got - c.lo, c.hi - c.got);
 }
 
-Build MakeBuild(Bench& bench, unsigned seed) {
+Build MakeBuild(Bench& bench, const BuildKind& kind) {
   auto read = [&](int number) {
     const Description& d = DescriptionOf(number);
-    return seed == 0 ? bench.Read(d.file) : bench.ReadText(d.file, Draw(d, seed, bench.species()));
+    return kind.drawn ? bench.ReadText(d.file, Draw(d, kind.seed, kind.crowns, bench.species())) : bench.Read(d.file);
   };
   Build b;
   b.r1 = read(1);
@@ -767,7 +778,8 @@ Build MakeBuild(Bench& bench, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool build = argc >= 4 && std::string(argv[1]) == "--build";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool build = argc >= 4 && (mode == "--build" || mode == "--build-unmeasured");
   const fs::path source = build ? (argc > 4 ? argv[4] : ".") : argc > 1 ? argv[1] : ".";
   const fs::path species = !build && argc > 2 ? fs::path(argv[2]) : source / "data" / "ROVOZED.DAT";
   if (!fs::exists(species)) {
@@ -778,42 +790,44 @@ int main(int argc, char** argv) {
   if (build) {
     const std::string stand = argv[2];
     if (stand.size() != 2 || stand[0] != 'R') return 2;
-    std::cout << Draw(DescriptionOf(stand[1] - '0'), static_cast<unsigned>(std::stoul(argv[3])), bench.species());
+    std::cout << Draw(DescriptionOf(stand[1] - '0'), static_cast<unsigned>(std::stoul(argv[3])), mode == "--build",
+                      bench.species());
     return 0;
   }
-  constexpr std::array<unsigned, 3> kSeeds{0, 1, 2};  // 0: the repository's tree lists
   std::vector<std::vector<Check>> all;
-  std::cout << "Builds as read:\n";
-  for (unsigned seed : kSeeds) {
+  std::cout << "Builds as read (b3: every crown ratio unmeasured):\n";
+  for (std::size_t n = 0; n < kBuilds.size(); ++n) {
     Build b;
     try {
-      b = MakeBuild(bench, seed);
+      b = MakeBuild(bench, kBuilds[n]);
     } catch (const ProgramExit&) {
-      std::cerr << "build " << seed << " stopped the program:\n" << bench.Screen() << "\n";
+      std::cerr << "build " << n << " stopped the program:\n" << bench.Screen() << "\n";
       return 2;
     }
     for (auto* p : {b.r1.get(), b.r3.get(), b.r3at55.get(), b.r3at33.get(), b.r4.get(), b.r5.get()})
       PrintBuild((p == b.r3at55.get() ? "R3 to 55" : p == b.r3at33.get() ? "R3 to 33" : p->hdr.fileName.substr(0, 2)) +
-                     " b" + std::to_string(seed),
+                     " b" + std::to_string(n),
                  *p);
-    if (seed == 0) std::cout << "\nCourse of the repository's builds:\n";
-    all.push_back(Evaluate(bench, b, seed == 0));
+    if (n == 0) std::cout << "\nCourse of the repository's builds:\n";
+    all.push_back(Evaluate(bench, b, n == 0));
   }
 
   std::cout << "\nSample stands of data/: trees, basal area at the start | after 10 years: trees,\n"
                "basal area, slowest and fastest growth of a record in the cycle, in/yr | the same after 60\n";
   for (const char* name : {"OAKHICK.DAT", "MIXEDHW.DAT", "SLPINE.DAT"}) PrintSample(*bench.Read(name, "data"));
 
-  std::cout << "\ntarget  figure" << X(47) << "range" << X(16) << "build 0  build 1  build 2   margin\n";
+  std::cout << "\ntarget  figure" << X(47) << "range" << X(16) << "build 0  build 1  build 2  build 3  worst   margin\n";
   int bad = 0;
   for (std::size_t k = 0; k < all[0].size(); ++k) {
     const Check& c = all[0][k];
-    float worst = 1e30f;
-    for (const auto& build : all) worst = std::min(worst, Margin(build[k]));
+    std::size_t worstBuild = 0;
+    for (std::size_t n = 1; n < all.size(); ++n)
+      if (Margin(all[n][k]) < Margin(all[worstBuild][k])) worstBuild = n;
+    const float worst = Margin(all[worstBuild][k]);
     const std::string range = c.hi >= 1e8f ? "at least " + Num(c.lo) : Num(c.lo) + " .. " + Num(c.hi);
     std::cout << A(c.id, 8) << A(c.figure, 52) << A(range, 19);
     for (const auto& build : all) std::cout << F(build[k].got, 9, 3);
-    std::cout << F(worst, 9, 3) << (worst >= 0 ? "" : "   OUT OF RANGE") << "\n";
+    std::cout << "     b" << worstBuild << F(worst, 9, 3) << (worst >= 0 ? "" : "   OUT OF RANGE") << "\n";
     bad += worst >= 0 ? 0 : 1;
   }
   std::cout << (bad == 0 ? "\nall figures within their ranges on every build\n"

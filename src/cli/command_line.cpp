@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "stand/atomic_file.h"
 #include "stand/file_names.h"
 
 namespace vando {
@@ -117,9 +122,15 @@ int SeedFolder(const fs::path& data, const fs::path& to, std::ostream& out, std:
       out << "Kept   " << f.filename().string() << " (already here)\n";
       continue;
     }
-    if (!fs::copy_file(f, target, ec)) {
+    // Whole or not at all: a killed --init leaves no half file that the
+    // next one would keep.
+    std::ifstream in(f, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const int e = !in ? (errno != 0 ? errno : EIO) : WriteNewFile(target, text.str());
+    if (e != 0) {
       err << "vando: cannot copy " << f.string() << " to " << target.string() << ": "
-          << ec.message() << ".\n";
+          << std::strerror(e) << ".\n";
       return kExitFatal;
     }
     out << "Copied " << f.filename().string() << '\n';

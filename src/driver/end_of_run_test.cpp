@@ -109,5 +109,36 @@ TEST(SaveTreeList, QuestionRefusesTheProgramsOwnFiles) {
   EXPECT_EQ(TestFolder::Read("SAVED.DAT").substr(0, 20), "PROPERTY        STAN");
 }
 
+// On a file system with no free inode (and no free block) the list that is
+// there stays whole, the failure is named with its cause and the name asked
+// again. The list was once rewritten in place and cut to 4096 bytes.
+TEST(SaveTreeList, FullFileSystemLeavesTheListThereWhole) {
+  TestFolder f;
+  SmallFileSystem small("full", "size=64k,nr_inodes=6");
+  if (!small.skipped.empty()) GTEST_SKIP() << small.skipped;
+  TestFolder::Write("full/OAK.DAT", kList);
+  small.Fill();
+  TestSession s("1\nfull/OAK.DAT\nY\nSAVED.DAT\n\n2\n\n\n\n\n");
+  std::istringstream list(kList);
+  ReadTreeListStream(s.p, list, false);
+  // 150 records: more than the one block the old list holds.
+  for (int i = 2; i <= 150; ++i) {
+    s.p.trees.at(i) = s.p.trees.at(1);
+    s.p.trees.at(i).SEQ = i;
+    s.p.trees.at(i).DBH = 5.0f + 0.1f * static_cast<float>(i);
+  }
+  s.p.trees.NUMTRS = 150;
+  EndOfRunMenu(s.p);
+  const std::string screen = s.screen.str();
+  EXPECT_NE(screen.find("ERROR OPENING \"full/OAK.DAT                    \".  IOSTAT=   28.\n"
+                        "No space left on device.  The tree list was not written.\n\n"
+                        "Type a file name for the tree list & press <ENTER>:  SAVED.DAT\n"
+                        "Tree list has been written to \"SAVED.DAT"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(TestFolder::Read("full/OAK.DAT"), kList);
+  EXPECT_GT(std::filesystem::file_size("SAVED.DAT"), 4096u);
+}
+
 }  // namespace
 }  // namespace vando

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -46,8 +45,7 @@ void WriteRunOptionsFile(Program& p) {
   for (float v : o.userLimit) s += F(v, 7, 1);
   s += "\n";
   if (int err = WriteFileAtomically(kFile, s); err != 0) {
-    p.con.Say(std::string(" Cannot rewrite \"") + kFile + "\": " + std::strerror(err) +
-              ".  Program ends.");
+    p.con.Say(CannotRewrite(kFile, err));
     FatalStop(p.con);
   }
 }

@@ -137,33 +137,21 @@ const char* kOptions =
     " 1\n"
     "10000.0    0.0    0.0    0.0    0.0\n";
 
-// Leaving the options menu says why RUNOPT.DEF could not be rewritten.
+// Leaving the options menu says why RUNOPT.DEF could not be rewritten, and
+// the file stays as it was: even one that could be written is not rewritten
+// in place, where a full disk would cut it short.
 TEST(RunOptionsFile, OneThatCannotBeRewrittenIsNamedWithTheCause) {
-  TestFolder f;
-  TestFolder::Write("RUNOPT.DEF", kOptions);
-  chmod("RUNOPT.DEF", 0444);
-  int result = InClosedFolder([] {
-    TestSession s("Z\n");
-    try {
-      RunOptionsMenu(s.p);
-    } catch (const ProgramExit&) {
-      if (s.screen.str().find("Cannot rewrite \"RUNOPT.DEF\": Permission denied.  Program ends.\n"
-                              "Stop - Program terminated.\n") != std::string::npos)
-        return 0;
-    }
-    std::cerr << s.screen.str();
-    return 1;
-  });
-  EXPECT_EQ(result, 0);
-  // Writable, the same file is rewritten in place and the menu returns.
-  chmod("RUNOPT.DEF", 0666);
-  EXPECT_EQ(InClosedFolder([] {
-              TestSession s("C\n3\nZ\n");
-              RunOptionsMenu(s.p);
-              return 0;
-            }),
-            0);
-  EXPECT_EQ(TestFolder::Read("RUNOPT.DEF").substr(14, 7), "      3");
+  for (int mode : {0444, 0666}) {
+    TestFolder f;
+    TestFolder::Write("RUNOPT.DEF", kOptions);
+    chmod("RUNOPT.DEF", static_cast<mode_t>(mode));
+    TestSession s("C\n3\nZ\n");
+    EXPECT_EQ(EndsInClosedFolder([&] { RunOptionsMenu(s.p); }, s.screen,
+                                 "Cannot rewrite \"RUNOPT.DEF\": Permission denied.  Program ends."),
+              0)
+        << mode;
+    EXPECT_EQ(TestFolder::Read("RUNOPT.DEF"), kOptions) << mode;
+  }
 }
 
 }  // namespace

@@ -112,7 +112,10 @@ void SaveEconDefaults(Program& p) {
   }
   std::error_code ec;
   if (!std::filesystem::exists(kEconFile, ec)) Missing(p);
-  if (WriteFileAtomically(kEconFile, EconDefaultsLine(p.econ)) != 0) Missing(p);
+  if (int err = WriteFileAtomically(kEconFile, EconDefaultsLine(p.econ)); err != 0) {
+    p.con.Say(CannotRewrite(kEconFile, err));
+    FatalStop(p.con);
+  }
 }
 
 float RealRate(float discount, float inflation) {

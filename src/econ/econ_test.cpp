@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "econ/econ_test_rig.h"
+#include "stand/test_folder.h"
 #include "text/format.h"
 
 namespace vando {
@@ -86,6 +87,18 @@ TEST(EconDefaults, BadFileEndsTheProgramNamingFileLineAndField) {
   std::filesystem::remove(kEconFile);
   EXPECT_THROW(LoadEconDefaults(rig.p), ProgramExit);
   EXPECT_NE(rig.out.str().find("Cannot find \"ECON.DEF\".  Program ends.\n"), std::string::npos);
+}
+
+// Leaving the menu where ECON.DEF cannot be rewritten names the cause (once
+// "Cannot find", for a file that is there) and leaves the file whole.
+TEST(EconDefaults, OneThatCannotBeRewrittenIsNamedWithTheCause) {
+  EconRig rig;
+  const std::string before = TestFolder::Read(kEconFile);
+  rig.p.econ.discountRate = 7;
+  EXPECT_EQ(EndsInClosedFolder([&] { SaveEconDefaults(rig.p); }, rig.out,
+                               "Cannot rewrite \"ECON.DEF\": Permission denied.  Program ends."),
+            0);
+  EXPECT_EQ(TestFolder::Read(kEconFile), before);
 }
 
 TEST(Diary, InflatedAmountOfAnOccurrenceTenYearsOn) {

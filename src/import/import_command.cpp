@@ -228,11 +228,15 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
     std::string file;  // empty when not written
   };
   std::vector<Written> done;
+  // What a killed import left is no tree list.
+  if (!res.wholeFileBad && !res.stands.empty()) RemoveStaleTemporaries(o.out);
   for (const ImportedStand& s : res.stands) {
     const fs::path target = o.out / s.fileName;
     const std::string shown = target.lexically_normal().string();
-    const std::string kind = NotAPlainFileLower(target);
-    const bool exists = fs::exists(fs::symlink_status(target, ec));
+    const fs::file_status here = fs::symlink_status(target, ec);
+    // A link is replaced, never written through, whatever it points at.
+    const std::string kind = fs::is_symlink(here) ? "" : NotAPlainFileLower(target);
+    const bool exists = fs::exists(here);
     if (!kind.empty()) {
       problems.push_back(shown + " is " + kind + "; stand " + s.id + " is not written");
     } else if (exists && !o.force) {

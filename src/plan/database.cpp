@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -62,6 +63,18 @@ std::set<std::string> ColumnsOf(sqlite3* db, const std::string& table) {
   }
   sqlite3_finalize(q);
   return names;
+}
+
+// SQLite opens its journals without following a link, but the database
+// itself through one: a link planted at its name would have the run write
+// wherever it points.
+void RefuseLinks(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path + suffix, ec)))
+      throw DatabaseError("cannot open the database \"" + path + "\": \"" + path + suffix +
+                          "\" is a link, and a database is not written through a link");
+  }
 }
 
 const char* SqlType(ColumnType t) {
@@ -205,6 +218,7 @@ std::string QuickCheck(sqlite3* db) {
 }
 
 ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
+  RefuseLinks(path);
   try {
     Open();
   } catch (...) {

@@ -45,7 +45,8 @@ Fail Stands(const Reader& r, const toml::table& t) {
     if (HasWildcard(leaf)) {
       std::error_code ec;
       for (const auto& d : std::filesystem::directory_iterator(full.parent_path(), ec))
-        if (fnmatch(leaf.c_str(), d.path().filename().c_str(), 0) == 0 && d.is_regular_file(ec))
+        // A hidden file (a writer's temporary) is no stand unless named.
+        if (fnmatch(leaf.c_str(), d.path().filename().c_str(), FNM_PERIOD) == 0 && d.is_regular_file(ec))
           found.push_back(d.path());
       if (found.empty())
         return r.Error(&e, "stands", "\"" + written.string() + "\" matches no file");

@@ -31,6 +31,7 @@ struct PlanFolder : DataFolder {
 
 TEST(PlanReader, ReadsStandsOptionsStepsAndEconomics) {
   PlanFolder f;
+  std::filesystem::copy_file(f.dir / "OAKHICK.DAT", f.dir / ".TEMPHICK.DAT");  // hidden: not matched
   ASSERT_FALSE(f.Parse(R"(stands = ["SLPINE.DAT", "*HICK.DAT"]
 [options]
 C = 3
@@ -57,7 +58,7 @@ occurrences = [[2024, 50], [2034, 60]]
 )"));
   const Plan& p = f.plan;
   ASSERT_EQ(p.stands.size(), 2u);
-  EXPECT_EQ(p.stands[0].key, "OAKHICK.DAT");  // sorted by name
+  EXPECT_EQ(p.stands[0].key, "OAKHICK.DAT");  // sorted by name; no hidden file
   EXPECT_EQ(p.stands[1].key, "SLPINE.DAT");
   EXPECT_EQ(p.stands[1].source, "SLPINE.DAT");  // as the plan's folder sees it
   EXPECT_EQ(p.options.C, 3);

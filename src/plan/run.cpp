@@ -18,10 +18,10 @@
 #include <sstream>
 #include <thread>
 
-#include "plan/checked_file.h"
 #include "plan/database.h"
 #include "plan/progress.h"
 #include "plan/stand_job.h"
+#include "stand/atomic_file.h"
 
 namespace vando {
 
@@ -93,7 +93,7 @@ std::string DatabasePlace(const Plan& plan, const std::filesystem::path& planFil
     if (!SamePath(db.parent_path().empty() ? "." : db.parent_path(), entry.parent_path())) continue;
     const std::string leaf = entry.filename().string();
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-      if (fnmatch(leaf.c_str(), (db.filename().string() + suffix).c_str(), 0) == 0)
+      if (fnmatch(leaf.c_str(), (db.filename().string() + suffix).c_str(), FNM_PERIOD) == 0)
         return "matches the plan's stands \"" + entry.filename().string() +
                "\": it (or its -wal or -shm file) would be read as a stand";
   }
@@ -132,31 +132,17 @@ namespace {
 std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::filesystem::path& folder) {
   for (const CsvTable& t : CsvTables()) {
     const std::filesystem::path file = folder / t.file;
-    const std::filesystem::path part = folder / ("." + t.file + ".part");
-    std::size_t rows = 0;
-    {
-      CheckedFile buf;
-      if (!buf.Open(part)) return "cannot write \"" + part.string() + "\": " + buf.Why();
-      std::ostream out(&buf);
-      rows = db.WriteCsv(runId, t, out);
-      out.flush();
-      if (const std::string why = buf.Close(); !why.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(part, ec);
-        return "cannot write \"" + file.string() + "\": " + why;
-      }
-    }
+    FileReplacement copy;
+    copy.Begin(file);
+    std::ostream out(&copy);
+    const std::size_t rows = db.WriteCsv(runId, t, out);
     std::error_code ec;
-    if (rows == 0 && !std::filesystem::exists(file, ec)) {
-      std::filesystem::remove(part, ec);
+    if (rows == 0 && !std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      copy.Abandon();
       continue;
     }
-    std::filesystem::rename(part, file, ec);
-    if (ec) {
-      const std::string why = ec.message();
-      std::filesystem::remove(part, ec);
-      return "cannot write \"" + file.string() + "\": " + why;
-    }
+    if (const int e = copy.Commit(); e != 0)
+      return "cannot write \"" + file.string() + "\": " + std::strerror(e);
   }
   return "";
 }
@@ -364,6 +350,9 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       err << "vando: cannot make the folder \"" << folder.string() << "\": " << ec.message() << "\n";
       return 1;
     }
+  // What a killed run left half written is no copy.
+  for (const std::filesystem::path& folder : {plan.csv, plan.printer})
+    if (!folder.empty()) RemoveStaleTemporaries(folder);
   int failed = 0, total = 0;
   try {
     ResultsDatabase db(dbFile);

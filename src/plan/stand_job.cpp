@@ -16,9 +16,9 @@
 #include "driver/screens.h"
 #include "econ/econ.h"
 #include "guides/guides.h"
-#include "plan/checked_file.h"
 #include "plan/stocking_target.h"
 #include "reports/reports.h"
+#include "stand/atomic_file.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
 
@@ -415,17 +415,17 @@ std::filesystem::path DrawingFolder(const std::filesystem::path& target, std::st
       target.parent_path() / (drawing.size() <= kNameMax ? drawing : "." + InputDigest(name) + ".drawing");
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);
-  if (OwnFolder(folder)) std::filesystem::remove_all(folder, ec);
+  // A link there is removed, never followed; a folder only when it is the run's own.
+  std::error_code there;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, there)) || OwnFolder(folder))
+    std::filesystem::remove_all(folder, ec);
   if (ec || !std::filesystem::create_directory(folder, ec) || ec) {
     why = "cannot make the folder \"" + folder.string() + "\": " +
           (ec ? ec.message() : "something of that name is there and was not made by vando run");
     return {};
   }
-  std::ofstream mark(folder / kChartsMark, std::ios::binary);
-  mark << "charts drawn by vando run\n";
-  mark.close();
-  if (!mark) {
-    why = "cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(errno);
+  if (const int e = WriteNewFile(folder / kChartsMark, "charts drawn by vando run\n"); e != 0) {
+    why = "cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(e);
     std::filesystem::remove_all(folder, ec);
     return {};
   }
@@ -433,11 +433,13 @@ std::filesystem::path DrawingFolder(const std::filesystem::path& target, std::st
 }
 
 // The drawn folder in the place of the stand's charts: an earlier one of
-// the run's own is replaced, anything else is left alone.
+// the run's own, or a link (not what it points at), is replaced, anything
+// else is left alone.
 std::string PutInPlace(const std::filesystem::path& drawn, const std::filesystem::path& target) {
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-    if (!OwnFolder(target) || std::filesystem::is_symlink(target, ec))
+  const std::filesystem::file_status there = std::filesystem::symlink_status(target, ec);
+  if (std::filesystem::exists(there)) {
+    if (!std::filesystem::is_symlink(there) && !OwnFolder(target))
       return "\"" + target.string() + "\" is there and was not made by vando run; the charts stay in \"" +
              drawn.string() + "\"";
     std::filesystem::remove_all(target, ec);
@@ -536,13 +538,13 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.SetPausesWait(false);
   PlanKeys keys;
   con.AttachLineSource(&keys);
-  CheckedFile printerFile;
+  FileReplacement printerFile;
   std::ostream printer(&printerFile);
   const std::filesystem::path printerName = plan.printer.empty() || chartsOnly
                                                 ? std::filesystem::path()
                                                 : plan.printer / (stand.name + ".LPT1");
   if (!printerName.empty()) {
-    printerFile.Open(printerName);
+    printerFile.Begin(printerName);
     con.AttachPrinter(&printer);
   }
   auto p = std::make_unique<Program>(con);
@@ -577,8 +579,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   }
   if (!printerName.empty()) {
     printer.flush();
-    if (const std::string why = printerFile.Close(); !why.empty())
-      out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " + why);
+    if (const int e = printerFile.Commit(); e != 0)
+      out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " +
+                                std::strerror(e));
   }
   out.property = Trim(p->hdr.property);
   out.stand = Trim(p->hdr.stand);

@@ -2,8 +2,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vando {
+
+std::FILE* CreateNewFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = err;
+  }
+  return f;
+}
 
 NewFiles CreateNewFiles(const std::filesystem::path& folder, const std::string& stem,
                         const std::vector<std::string>& exts, std::string& error) {
@@ -13,8 +28,7 @@ NewFiles CreateNewFiles(const std::filesystem::path& folder, const std::string& 
     std::string failed;
     for (const std::string& ext : exts) {
       const std::filesystem::path path = folder / (made.base + ext);
-      // "x": created here or not at all, so nothing earlier is lost.
-      std::FILE* f = std::fopen(path.c_str(), "wbx");
+      std::FILE* f = CreateNewFile(path);
       if (!f) {
         failure = errno;
         failed = path.string();

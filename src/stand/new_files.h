@@ -9,6 +9,11 @@
 
 namespace vando {
 
+// A file made here and now, open for writing: never one that was there,
+// nor the target of a link of that name. Null, with errno, when it cannot
+// be made (EEXIST: something of that name is there).
+std::FILE* CreateNewFile(const std::filesystem::path& path);
+
 struct NewFiles {
   std::string base;                 // "oak-guide-2010-2"; empty when none was made
   std::vector<std::FILE*> files;    // open for writing, one per extension, in order

@@ -2,13 +2,19 @@
 // a fresh folder of their own, removed afterwards.
 #pragma once
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -72,5 +78,56 @@ inline int InClosedFolder(const std::function<int()>& body) {
   chmod(".", 0755);
   return result;
 }
+
+// 0 when `run`, in a folder that refuses new files, ends the program with
+// `lastWords` on `screen` (which is shown else).
+inline int EndsInClosedFolder(const std::function<void()>& run, const std::ostringstream& screen,
+                              const std::string& lastWords) {
+  return InClosedFolder([&] {
+    try {
+      run();
+    } catch (const ProgramExit&) {
+      if (screen.str().find(lastWords + "\nStop - Program terminated.\n") != std::string::npos) return 0;
+    }
+    std::cerr << screen.str();
+    return 1;
+  });
+}
+
+// A file system of its own (tmpfs, with `options` such as "size=64k,
+// nr_inodes=8") at the folder `dir`, made for it. It is mounted in a mount
+// namespace of this test process alone, so that nothing outside sees it and
+// it goes with the process at the latest. `skipped` says why the machine
+// does not allow it (not root, no mount).
+struct SmallFileSystem {
+  SmallFileSystem(const std::filesystem::path& folder, const std::string& options) : dir(folder) {
+    std::filesystem::create_directories(dir);
+    if (geteuid() != 0) {
+      skipped = "not root, so no small file system can be mounted";
+    } else if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      skipped = std::string("no mount namespace of its own: ") + std::strerror(errno);
+    } else if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      skipped = "mount -t tmpfs -o " + options + ": " + std::strerror(errno);
+    }
+  }
+  ~SmallFileSystem() {
+    if (skipped.empty()) umount2(dir.c_str(), MNT_DETACH);
+  }
+  // Takes every free block (unless `blocks` is false), then every free inode.
+  void Fill(bool blocks = true) const {
+    const int fd = blocks ? ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0644) : -1;
+    static const char zeros[4096] = {};
+    while (fd >= 0 && ::write(fd, zeros, sizeof zeros) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+    for (int i = 0; ; ++i) {
+      const int f = ::open((dir / ("inode-" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (f < 0) break;
+      ::close(f);
+    }
+  }
+  std::filesystem::path dir;
+  std::string skipped;  // empty when mounted
+};
 
 }  // namespace vando
