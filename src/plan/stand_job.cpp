@@ -1,5 +1,6 @@
 #include "plan/stand_job.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "reports/reports.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace {
@@ -35,6 +37,13 @@ struct StandFailure : std::runtime_error {
 class ScreenTail : public std::streambuf {
  public:
   std::string Text() const { return kept_; }
+  // Bytes written so far, a mark for Since.
+  std::size_t Total() const { return total_; }
+  // What was written after `mark`, as far as it is kept.
+  std::string Since(std::size_t mark) const {
+    const std::size_t first = total_ - kept_.size();
+    return mark <= first ? kept_ : kept_.substr(mark - first);
+  }
 
  protected:
   int overflow(int c) override {
@@ -51,11 +60,13 @@ class ScreenTail : public std::streambuf {
 
  private:
   void Keep(std::string_view s) {
+    total_ += s.size();
     kept_.append(s);
     if (kept_.size() > 2 * kKept) kept_.erase(0, kept_.size() - kKept);
   }
   static constexpr std::size_t kKept = 4096;
   std::string kept_;
+  std::size_t total_ = 0;
 };
 
 // The last lines of the screen that say something, one line.
@@ -85,6 +96,35 @@ std::string LastWords(const std::string& screen, int lines) {
   return out;
 }
 
+// What the dialogue wrote between an answer and the next question, as one
+// line: the lines up to its first pause (what follows a pause is the next
+// screen), escape sequences and empty lines left out; the question itself,
+// still open, is not among them.
+std::string DialogueSaid(const std::string& screen, bool afterAnswer) {
+  std::string out;
+  int lines = 0;
+  std::size_t b = afterAnswer ? screen.find('\n') : 0;  // the rest of the answer's line
+  if (b == std::string::npos) return "";
+  if (afterAnswer) ++b;
+  for (std::size_t e; lines < 4 && (e = screen.find('\n', b)) != std::string::npos; b = e + 1) {
+    std::string line;
+    for (std::size_t i = b; i < e; ++i) {
+      if (screen[i] == '\x1b') {  // ESC [ digits ; ... letter
+        while (i + 1 < e && !std::isalpha(static_cast<unsigned char>(screen[i + 1]))) ++i;
+        ++i;
+      } else if (screen[i] != '\f' && screen[i] != '\r') {
+        line += screen[i];
+      }
+    }
+    const std::string said = Trim(line);
+    if (said.empty()) continue;
+    if (said.rfind("Press <ENTER>", 0) == 0) break;
+    out += (out.empty() ? "" : " ") + said;
+    ++lines;
+  }
+  return out;
+}
+
 // One answer, and a part of the question it answers: an answer the
 // dialogue did not ask for (it refused the one before) stops the stand.
 struct Key {
@@ -102,21 +142,30 @@ class PlanKeys : public LineSource {
            std::function<std::string(std::string&)> fill = nullptr) {
     keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill)});
   }
+  // The screen the dialogue writes on, so that a question the plan did not
+  // foresee is named with what the dialogue said after the last answer.
+  void Watch(Console& con, const ScreenTail& tail) {
+    con_ = &con;
+    tail_ = &tail;
+  }
   bool Read(Answer, std::string_view shown, std::string& line) override {
     const std::string asked = Question(shown);
+    if (con_) con_->Flush();
+    const std::size_t now = tail_ ? tail_->Total() : 0;
     if (keys_.empty()) {
       failure_ = "the dialogue asked \"" + asked + "\", which the plan does not answer";
+      Said();
       return false;
     }
     Key k = std::move(keys_.front());
     keys_.pop_front();
     if (!k.expect.empty() && shown.find(k.expect) == std::string_view::npos) {
       failure_ = "the dialogue asked \"" + asked + "\" where the plan answers \"" + Question(k.expect) + "\"";
+      Said();
       return false;
     }
     if (k.check) {
       failure_ = k.check();
-      refused_ = false;
       if (!failure_.empty()) return false;
     }
     if (k.fill) {
@@ -124,13 +173,16 @@ class PlanKeys : public LineSource {
       if (!failure_.empty()) return false;
     }
     line = k.text;
+    answered_ = true;
+    answeredAt_ = now;
     return true;
   }
-  // The dialogue refused an answer: its screen says why.
-  bool refused() const { return refused_; }
   // Who the next answers are for, named in a failure.
   void For(std::string who) { who_ = std::move(who); }
-  std::string Failure() const { return failure_.empty() ? "" : who_ + failure_; }
+  std::string Failure() const {
+    if (failure_.empty()) return "";
+    return who_ + failure_ + (said_.empty() ? "" : "; the screen before: " + said_);
+  }
 
  private:
   // A question as a person reads it: no carriage control, no blanks around.
@@ -139,10 +191,19 @@ class PlanKeys : public LineSource {
     if (b == std::string_view::npos) return "";
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
   }
+  // The dialogue took another way than the plan's answers foresee (it
+  // refused the last one, or had nothing to do with it): its words say why.
+  void Said() {
+    if (tail_) said_ = DialogueSaid(tail_->Since(answeredAt_), answered_);
+  }
   std::deque<Key> keys_;
   std::string failure_;
-  bool refused_ = true;
+  std::string said_;
   std::string who_;
+  Console* con_ = nullptr;
+  const ScreenTail* tail_ = nullptr;
+  bool answered_ = false;        // any answer given yet
+  std::size_t answeredAt_ = 0;   // the screen's length when the last one was given
 };
 
 // A number as a person would type it; the dialogue reads 10 characters.
@@ -181,8 +242,11 @@ class PlanChoices : public StandChoices {
       if (!in) throw StandFailure("cannot open \"" + stand_.file.string() + "\": " + std::strerror(errno));
       ReadOpenedTreeList(p, stand_.key, in);
     }
+    read_ = true;
     CheckStepYears(p);
   }
+  // The stand's tree list was read whole.
+  bool StandRead() const { return read_; }
 
   void OpenEconomics(Program& p) override {
     keys_.For("economics: ");
@@ -389,6 +453,7 @@ class PlanChoices : public StandChoices {
   PlanKeys& keys_;
   StandRows& out_;
   bool evaluated_ = false;
+  bool read_ = false;
   int logFrom_ = kLogLines + 1;  // no management yet
   int logYear_ = 0;
 };
@@ -472,6 +537,7 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.SetKeyboardIsFile(true);
   con.SetPausesWait(false);
   PlanKeys keys;
+  keys.Watch(con, tail);
   con.AttachLineSource(&keys);
   CheckedFile printerFile;
   std::ostream printer(&printerFile);
@@ -522,19 +588,24 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     out.ok = true;
   } catch (const ProgramExit&) {
     con.Flush();
-    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3)
-                  : keys.refused() ? keys.Failure() + "; the screen before: " + LastWords(tail.Text(), 2)
-                                   : keys.Failure();
+    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3) : keys.Failure();
   } catch (const StandFailure& f) {
     out.message = f.what();
   }
+  // A stand file may be any file: no control character of it reaches the
+  // database as it is.
+  out.message = Escaped(out.message);
   if (!printerName.empty()) {
     printer.flush();
     if (const std::string why = printerFile.Close(); !why.empty())
       out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " + why);
   }
-  out.property = Trim(p->hdr.property);
-  out.stand = Trim(p->hdr.stand);
+  // The header of a file that does not read as a tree list says nothing of
+  // a stand (and the file may be anything).
+  if (choices.StandRead()) {
+    out.property = Trim(p->hdr.property);
+    out.stand = Trim(p->hdr.stand);
+  }
   if (!out.ok) {
     out.tables.clear();
     out.log.clear();
