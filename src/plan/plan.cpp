@@ -193,6 +193,7 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
                        "column " + std::to_string(col) + " holds a character that is not plain ASCII text"};
     }
   }
+  if (Fail f = Nesting(file.string(), text)) return f;
   toml::table t;
   try {
     t = toml::parse(text, file.string());
