@@ -9,9 +9,11 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <utility>
 
 #include "charts/charts.h"
 #include "driver/screens.h"
@@ -20,6 +22,7 @@
 #include "plan/checked_file.h"
 #include "plan/stocking_target.h"
 #include "reports/reports.h"
+#include "stocking/stocking.h"
 #include "stand/tree_file.h"
 #include "text/format.h"
 #include "text/printable.h"
@@ -134,14 +137,18 @@ struct Key {
   // The answer formed when it is asked (from the stand as it is then):
   // empty, or why it cannot be.
   std::function<std::string(std::string& text)> fill;
+  // Run when the next question comes, the dialogue done with this answer.
+  std::function<void()> after;
 };
 
 class PlanKeys : public LineSource {
  public:
   void Add(std::string text, std::string expect, std::function<std::string()> check = nullptr,
            std::function<std::string(std::string&)> fill = nullptr) {
-    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill)});
+    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill), nullptr});
   }
+  // `f` runs once the dialogue has taken the last answer added and asks again.
+  void AfterLast(std::function<void()> f) { keys_.back().after = std::move(f); }
   // The screen the dialogue writes on, so that a question the plan did not
   // foresee is named with what the dialogue said after the last answer.
   void Watch(Console& con, const ScreenTail& tail) {
@@ -149,6 +156,7 @@ class PlanKeys : public LineSource {
     tail_ = &tail;
   }
   bool Read(Answer, std::string_view shown, std::string& line) override {
+    if (after_) std::exchange(after_, nullptr)();
     const std::string asked = Question(shown);
     if (con_) con_->Flush();
     const std::size_t now = tail_ ? tail_->Total() : 0;
@@ -173,6 +181,7 @@ class PlanKeys : public LineSource {
       if (!failure_.empty()) return false;
     }
     line = k.text;
+    after_ = std::move(k.after);
     answered_ = true;
     answeredAt_ = now;
     return true;
@@ -197,6 +206,7 @@ class PlanKeys : public LineSource {
     if (tail_) said_ = DialogueSaid(tail_->Since(answeredAt_), answered_);
   }
   std::deque<Key> keys_;
+  std::function<void()> after_;
   std::string failure_;
   std::string said_;
   std::string who_;
@@ -293,8 +303,10 @@ class PlanChoices : public StandChoices {
   // Log entries made since the last management are of its year.
   void Attribute(Program& p) {
     const ManagementLog& log = p.st.log;
-    for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i)
-      out_.log.push_back({logYear_, i + 1, Trim(log.line.at(i))});
+    for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i) {
+      const auto note = notes_.find(i);
+      out_.log.push_back({logYear_, i + 1, Trim(log.line.at(i)) + (note != notes_.end() ? note->second : "")});
+    }
   }
 
  private:
@@ -315,6 +327,7 @@ class PlanChoices : public StandChoices {
     Program* prog = &p;
     keys_.Add(std::string(1, s.letter), "Action?", [this, prog, who]() -> std::string {
       keys_.For(who);
+      stepLogCount_ = prog->st.log.count;
       if (prog->st.BATOT <= 0) return "no live trees are left to cut";
       if (prog->st.log.count >= kLogLines)
         return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
@@ -374,6 +387,19 @@ class PlanChoices : public StandChoices {
         return why;
       });
     }
+    // The log line names the basal area answered, a class's in a class
+    // thinning: the stand's own, and its stocking, go beside it.
+    if (s.stocking || s.toBLine)
+      keys_.AfterLast([this, prog] {
+        const ManagementLog& log = prog->st.log;
+        if (log.count <= stepLogCount_) return;  // nothing was cut
+        const StockingFigures f = StandStocking(*prog);
+        std::string note = "; the stand is left at " + Trim(F(StandingTotals(prog->trees).ba, 9, 1)) +
+                           " sq ft of basal area";
+        if (f.defined)
+          note += ", " + Trim(F(f.percent, 9, 1)) + " % stocking on the " + Guide(f.guide).name + " guide";
+        notes_[log.count - 1] = note;
+      });
   }
 
   void SettingsKeys(const Program& p) {
@@ -454,6 +480,8 @@ class PlanChoices : public StandChoices {
   StandRows& out_;
   bool evaluated_ = false;
   bool read_ = false;
+  int stepLogCount_ = 0;           // log entries before the step being answered
+  std::map<int, std::string> notes_;  // by log entry: what the plan adds to its line
   int logFrom_ = kLogLines + 1;  // no management yet
   int logYear_ = 0;
 };
