@@ -3,7 +3,7 @@
 # merge of their databases as a job that runs when every shard succeeded.
 #
 #   scripts/slurm/submit.sh [-n SHARDS] [-c CPUS] [-o OUTDIR] [-r RESULT]
-#                           [-b VANDO] PLAN.toml [SBATCH_OPTION...]
+#                           [-b VANDO] [-w SECS] PLAN.toml [SBATCH_OPTION...]
 #
 #   -n  shards, the tasks of the array (default 4)
 #   -c  CPUs of each task, the jobs of its vando run (default 1)
@@ -19,7 +19,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 shards=4 cpus=1 out="" result="" vando="" watch=30
-usage() { sed -n '5,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '5,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while getopts "n:c:o:r:b:w:" opt; do
   case $opt in
     n) shards=$OPTARG ;; c) cpus=$OPTARG ;; o) out=$OPTARG ;; r) result=$OPTARG ;;
