@@ -274,7 +274,7 @@ stand_fails() {  # EXPECTED-MESSAGE, the plan's steps on stdin
   [ "$got" = "$1" ] || fail "expected: $1
 got:      $got"
 }
-stand_fails 'economics: the dialogue asked "Enter year of occurrence (>= 2024 and <= 2044):" where the plan answers "cash flow in base year dollars"; the screen before: VANDO ACCEPTS A NUMBER BETWEEN 2024 AND 2044 Enter year of occurrence (>= 2024 and <= 2044):' <<'EOF2'
+stand_fails 'economics: the dialogue asked "Enter year of occurrence (>= 2024 and <= 2044):" where the plan answers "cash flow in base year dollars"; the screen before: VANDO ACCEPTS A NUMBER BETWEEN 2024 AND 2044' <<'EOF2'
 [[economics.activity]]
 name = "SITE PREP"
 kind = "cost"

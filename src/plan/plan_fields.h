@@ -52,6 +52,12 @@ Fail OutputFolders(const Reader& r, const toml::table& t);
 Fail Management(const Reader& r, const toml::table& t, const SpeciesTable& sp, const RunOptions& o,
                 int nclass);
 Fail Economics(const Reader& r, const toml::table& t, const SpeciesTable& sp);
+// The deepest a plan nests tables, dotted keys and lists: every plan of
+// ours stays within 6 ([[economics.activity]] with its occurrences).
+constexpr int kMaxNesting = 16;
+// A plan nested deeper, named by line and column, before the TOML library
+// (which recurses once a level) reads it.
+Fail Nesting(const std::string& file, std::string_view text);
 // The whole file, or nullopt with `why` ("is a folder, not a plain file").
 std::optional<std::string> WholeFile(const std::filesystem::path& f, std::string& why);
 

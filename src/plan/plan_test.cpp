@@ -137,6 +137,45 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
   }
 }
 
+// The TOML library follows a dotted key or table name by recursion, one
+// call a level: 131,000 levels (a plan of 262 KB) overflowed the stack.
+// Nesting is counted before the library reads the plan, through keys,
+// tables, lists and inline tables alike, and not inside strings and comments.
+TEST(PlanReader, RefusesAPlanNestedDeeperThanAnyPlanBeforeReadingIt) {
+  auto dotted = [](int n) {
+    std::string s = "a";
+    for (int k = 1; k < n; ++k) s += ".a";
+    return s;
+  };
+  const std::string head = "stands = [\"OAKHICK.DAT\"]\n";
+  const std::string deep = "nests tables, keys and lists 17 levels deep; a plan nests at most 16";
+  const std::string brackets(20, '[');
+  const struct {
+    std::string text;
+    std::string what;
+  } cases[] = {
+      {head + "[" + dotted(131000) + "]\n", "plan.toml:2: column 33 " + deep},
+      {head + "x." + dotted(131000) + " = 1\n", "plan.toml:2: column 32 " + deep},
+      {head + "[[a.b]]\nc = [{d = {e.f = [[[[[[[[[[[1]]]]]]]]]]]}}]\n", "plan.toml:3: column 27 " + deep},
+      // Strings and comments hold no levels, and their line ends count.
+      {head + "s = \"\"\"" + brackets + dotted(20) + "\n\\\"\"\"]]]\"\"\"\"\n# " + brackets + "\nt = '''" +
+           brackets + "\n'''\n" + dotted(17) + " = 3\n",
+       "plan.toml:7: column 32 " + deep},
+      // As deep as a plan may be: read, and refused for its key.
+      {head + "[" + dotted(16) + "]\nb = 1\n", "plan.toml:2: a: unknown key"},
+      {head + "x = [[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]\n", "plan.toml:2: x: unknown key"},
+      {head + "a = {\"" + dotted(20) + "\" = '" + brackets + "'}\n", "plan.toml:2: a: unknown key"},
+      // Left to the library (once counted for ever).
+      {head + "[a,}]\n", "plan.toml:2: Error while parsing table header"},
+  };
+  for (const auto& c : cases) {
+    PlanFolder f;
+    const auto e = f.Parse(c.text);
+    ASSERT_TRUE(e.has_value()) << c.text.substr(0, 200);
+    EXPECT_NE(e->What().find(c.what), std::string::npos) << e->What() << "\nfor\n" << c.text.substr(0, 200);
+  }
+}
+
 // Stand ids of a cruise are anyone's text: the names of their output
 // files are one component each, by the import's rule; a name taken before
 // gets the high half of the key's own FNV-1a digest ("..": 07da1a07...,

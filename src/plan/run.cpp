@@ -344,6 +344,10 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
   std::vector<const PlanStand*> selected;
   for (std::size_t i = 0; i < plan.stands.size(); ++i)
     if (InShard(static_cast<int>(i), a.shard, a.shards)) selected.push_back(&plan.stands[i]);
+  // The shards of a plan share its csv folder: each writes its copies in
+  // a folder of its own there, or they would replace one another's.
+  if (!plan.csv.empty() && a.shards)
+    plan.csv /= "shard-" + std::to_string(a.shard) + "-of-" + std::to_string(a.shards);
   std::error_code ec;
   for (const std::filesystem::path& folder : {plan.csv, plan.printer, plan.charts})
     if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec) {

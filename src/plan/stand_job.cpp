@@ -1,5 +1,6 @@
 #include "plan/stand_job.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,9 +9,11 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <utility>
 
 #include "charts/charts.h"
 #include "driver/screens.h"
@@ -20,7 +23,9 @@
 #include "reports/reports.h"
 #include "stand/atomic_file.h"
 #include "stand/tree_file.h"
+#include "stocking/stocking.h"
 #include "text/format.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace {
@@ -35,6 +40,13 @@ struct StandFailure : std::runtime_error {
 class ScreenTail : public std::streambuf {
  public:
   std::string Text() const { return kept_; }
+  // Bytes written so far, a mark for Since.
+  std::size_t Total() const { return total_; }
+  // What was written after `mark`, as far as it is kept.
+  std::string Since(std::size_t mark) const {
+    const std::size_t first = total_ - kept_.size();
+    return mark <= first ? kept_ : kept_.substr(mark - first);
+  }
 
  protected:
   int overflow(int c) override {
@@ -51,11 +63,13 @@ class ScreenTail : public std::streambuf {
 
  private:
   void Keep(std::string_view s) {
+    total_ += s.size();
     kept_.append(s);
     if (kept_.size() > 2 * kKept) kept_.erase(0, kept_.size() - kKept);
   }
   static constexpr std::size_t kKept = 4096;
   std::string kept_;
+  std::size_t total_ = 0;
 };
 
 // The last lines of the screen that say something, one line.
@@ -85,6 +99,35 @@ std::string LastWords(const std::string& screen, int lines) {
   return out;
 }
 
+// What the dialogue wrote between an answer and the next question, as one
+// line: the lines up to its first pause (what follows a pause is the next
+// screen), escape sequences and empty lines left out; the question itself,
+// still open, is not among them.
+std::string DialogueSaid(const std::string& screen, bool afterAnswer) {
+  std::string out;
+  int lines = 0;
+  std::size_t b = afterAnswer ? screen.find('\n') : 0;  // the rest of the answer's line
+  if (b == std::string::npos) return "";
+  if (afterAnswer) ++b;
+  for (std::size_t e; lines < 4 && (e = screen.find('\n', b)) != std::string::npos; b = e + 1) {
+    std::string line;
+    for (std::size_t i = b; i < e; ++i) {
+      if (screen[i] == '\x1b') {  // ESC [ digits ; ... letter
+        while (i + 1 < e && !std::isalpha(static_cast<unsigned char>(screen[i + 1]))) ++i;
+        ++i;
+      } else if (screen[i] != '\f' && screen[i] != '\r') {
+        line += screen[i];
+      }
+    }
+    const std::string said = Trim(line);
+    if (said.empty()) continue;
+    if (said.rfind("Press <ENTER>", 0) == 0) break;
+    out += (out.empty() ? "" : " ") + said;
+    ++lines;
+  }
+  return out;
+}
+
 // One answer, and a part of the question it answers: an answer the
 // dialogue did not ask for (it refused the one before) stops the stand.
 struct Key {
@@ -94,29 +137,43 @@ struct Key {
   // The answer formed when it is asked (from the stand as it is then):
   // empty, or why it cannot be.
   std::function<std::string(std::string& text)> fill;
+  // Run when the next question comes, the dialogue done with this answer.
+  std::function<void()> after;
 };
 
 class PlanKeys : public LineSource {
  public:
   void Add(std::string text, std::string expect, std::function<std::string()> check = nullptr,
            std::function<std::string(std::string&)> fill = nullptr) {
-    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill)});
+    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill), nullptr});
+  }
+  // `f` runs once the dialogue has taken the last answer added and asks again.
+  void AfterLast(std::function<void()> f) { keys_.back().after = std::move(f); }
+  // The screen the dialogue writes on, so that a question the plan did not
+  // foresee is named with what the dialogue said after the last answer.
+  void Watch(Console& con, const ScreenTail& tail) {
+    con_ = &con;
+    tail_ = &tail;
   }
   bool Read(Answer, std::string_view shown, std::string& line) override {
+    if (after_) std::exchange(after_, nullptr)();
     const std::string asked = Question(shown);
+    if (con_) con_->Flush();
+    const std::size_t now = tail_ ? tail_->Total() : 0;
     if (keys_.empty()) {
       failure_ = "the dialogue asked \"" + asked + "\", which the plan does not answer";
+      Said();
       return false;
     }
     Key k = std::move(keys_.front());
     keys_.pop_front();
     if (!k.expect.empty() && shown.find(k.expect) == std::string_view::npos) {
       failure_ = "the dialogue asked \"" + asked + "\" where the plan answers \"" + Question(k.expect) + "\"";
+      Said();
       return false;
     }
     if (k.check) {
       failure_ = k.check();
-      refused_ = false;
       if (!failure_.empty()) return false;
     }
     if (k.fill) {
@@ -124,13 +181,17 @@ class PlanKeys : public LineSource {
       if (!failure_.empty()) return false;
     }
     line = k.text;
+    after_ = std::move(k.after);
+    answered_ = true;
+    answeredAt_ = now;
     return true;
   }
-  // The dialogue refused an answer: its screen says why.
-  bool refused() const { return refused_; }
   // Who the next answers are for, named in a failure.
   void For(std::string who) { who_ = std::move(who); }
-  std::string Failure() const { return failure_.empty() ? "" : who_ + failure_; }
+  std::string Failure() const {
+    if (failure_.empty()) return "";
+    return who_ + failure_ + (said_.empty() ? "" : "; the screen before: " + said_);
+  }
 
  private:
   // A question as a person reads it: no carriage control, no blanks around.
@@ -139,10 +200,20 @@ class PlanKeys : public LineSource {
     if (b == std::string_view::npos) return "";
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
   }
+  // The dialogue took another way than the plan's answers foresee (it
+  // refused the last one, or had nothing to do with it): its words say why.
+  void Said() {
+    if (tail_) said_ = DialogueSaid(tail_->Since(answeredAt_), answered_);
+  }
   std::deque<Key> keys_;
+  std::function<void()> after_;
   std::string failure_;
-  bool refused_ = true;
+  std::string said_;
   std::string who_;
+  Console* con_ = nullptr;
+  const ScreenTail* tail_ = nullptr;
+  bool answered_ = false;        // any answer given yet
+  std::size_t answeredAt_ = 0;   // the screen's length when the last one was given
 };
 
 // A number as a person would type it; the dialogue reads 10 characters.
@@ -180,8 +251,11 @@ class PlanChoices : public StandChoices {
     if (!why.empty()) throw StandFailure(why);
     std::istringstream in(text);
     ReadOpenedTreeList(p, stand_.key, in);
+    read_ = true;
     CheckStepYears(p);
   }
+  // The stand's tree list was read whole.
+  bool StandRead() const { return read_; }
 
   void OpenEconomics(Program& p) override {
     keys_.For("economics: ");
@@ -228,8 +302,10 @@ class PlanChoices : public StandChoices {
   // Log entries made since the last management are of its year.
   void Attribute(Program& p) {
     const ManagementLog& log = p.st.log;
-    for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i)
-      out_.log.push_back({logYear_, i + 1, Trim(log.line.at(i))});
+    for (int i = static_cast<int>(out_.log.size()); i < log.count && i >= logFrom_; ++i) {
+      const auto note = notes_.find(i);
+      out_.log.push_back({logYear_, i + 1, Trim(log.line.at(i)) + (note != notes_.end() ? note->second : "")});
+    }
   }
 
  private:
@@ -250,6 +326,7 @@ class PlanChoices : public StandChoices {
     Program* prog = &p;
     keys_.Add(std::string(1, s.letter), "Action?", [this, prog, who]() -> std::string {
       keys_.For(who);
+      stepLogCount_ = prog->st.log.count;
       if (prog->st.BATOT <= 0) return "no live trees are left to cut";
       if (prog->st.log.count >= kLogLines)
         return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
@@ -309,6 +386,19 @@ class PlanChoices : public StandChoices {
         return why;
       });
     }
+    // The log line names the basal area answered, a class's in a class
+    // thinning: the stand's own, and its stocking, go beside it.
+    if (s.stocking || s.toBLine)
+      keys_.AfterLast([this, prog] {
+        const ManagementLog& log = prog->st.log;
+        if (log.count <= stepLogCount_) return;  // nothing was cut
+        const StockingFigures f = StandStocking(*prog);
+        std::string note = "; the stand is left at " + Trim(F(StandingTotals(prog->trees).ba, 9, 1)) +
+                           " sq ft of basal area";
+        if (f.defined)
+          note += ", " + Trim(F(f.percent, 9, 1)) + " % stocking on the " + Guide(f.guide).name + " guide";
+        notes_[log.count - 1] = note;
+      });
   }
 
   void SettingsKeys(const Program& p) {
@@ -388,6 +478,9 @@ class PlanChoices : public StandChoices {
   PlanKeys& keys_;
   StandRows& out_;
   bool evaluated_ = false;
+  bool read_ = false;
+  int stepLogCount_ = 0;           // log entries before the step being answered
+  std::map<int, std::string> notes_;  // by log entry: what the plan adds to its line
   int logFrom_ = kLogLines + 1;  // no management yet
   int logYear_ = 0;
 };
@@ -537,6 +630,7 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.SetKeyboardIsFile(true);
   con.SetPausesWait(false);
   PlanKeys keys;
+  keys.Watch(con, tail);
   con.AttachLineSource(&keys);
   FileReplacement printerFile;
   std::ostream printer(&printerFile);
@@ -571,20 +665,25 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     if (!plan.charts.empty()) DrawCharts(*p, keys, plan, stand, out);
   } catch (const ProgramExit&) {
     con.Flush();
-    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3)
-                  : keys.refused() ? keys.Failure() + "; the screen before: " + LastWords(tail.Text(), 2)
-                                   : keys.Failure();
+    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3) : keys.Failure();
   } catch (const StandFailure& f) {
     out.message = f.what();
   }
+  // A stand file may be any file: no control character of it reaches the
+  // database as it is.
+  out.message = Escaped(out.message);
   if (!printerName.empty()) {
     printer.flush();
     if (const int e = printerFile.Commit(); e != 0)
       out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " +
                                 std::strerror(e));
   }
-  out.property = Trim(p->hdr.property);
-  out.stand = Trim(p->hdr.stand);
+  // The header of a file that does not read as a tree list says nothing of
+  // a stand (and the file may be anything).
+  if (choices.StandRead()) {
+    out.property = Trim(p->hdr.property);
+    out.stand = Trim(p->hdr.stand);
+  }
   if (!out.ok) {
     out.tables.clear();
     out.log.clear();
