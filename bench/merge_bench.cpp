@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "plan/database.h"
 #include "plan/merge.h"
+#include "plan/run.h"
 
 namespace {
 
@@ -40,7 +42,21 @@ struct Shards {
   fs::path dir = fs::temp_directory_path() / ("vando-merge-bench-" + std::to_string(getpid()));
   std::vector<std::string> files;
   Shards(int stands, int shards) {
-    fs::create_directories(dir);
+    fs::create_directories(dir / "stands");
+    // The plan the merge reads again: its stands' files (only their bytes
+    // are read) and the species table.
+    fs::copy_file(fs::path(VANDO_SOURCE_DIR) / "data/ROVOZED.DAT", dir / "ROVOZED.DAT");
+    const std::string planText = "stands = [\"stands/*.DAT\"]\n";
+    std::ofstream(dir / "plan.toml") << planText;
+    for (int i = 0; i < stands; ++i)
+      std::ofstream(dir / "stands" / ("STAND" + std::to_string(100000 + i) + ".DAT")) << "stand " << i << "\n";
+    Plan plan;
+    SpeciesTable sp;
+    Devices dev;
+    ReadPlan(dir / "plan.toml", plan, sp, dev, "");
+    std::vector<const PlanStand*> all;
+    for (const PlanStand& p : plan.stands) all.push_back(&p);
+    const RunInputs inputs = InputsOf(plan, all);
     StandRows s;
     s.ok = true;
     s.tables = {{"CONDITIONS.CSV", Rows("CONDITIONS.CSV", 140), {}},
@@ -52,10 +68,12 @@ struct Shards {
       ResultsDatabase db(files.back());
       bool resumed = false;
       const std::string shard = std::to_string(k) + "/" + std::to_string(shards);
-      const std::int64_t id = db.BeginRun({"stands = [\"*.DAT\"]\n", "VANDO 1.0", "A=5", shard,
-                                           stands / shards}, resumed);
+      const std::int64_t id = db.BeginRun({planText, "VANDO 1.0", "A=5", shard, stands / shards,
+                                           (dir / "plan.toml").string(), inputs},
+                                          resumed);
       for (int i = k - 1; i < stands; i += shards) {
         s.key = "STAND" + std::to_string(100000 + i) + ".DAT";
+        s.inputDigest = inputs.stands.at(s.key);
         db.Commit(id, s);
       }
       db.FinishRun(id);
@@ -73,7 +91,7 @@ void BM_Merge4Shards1000Stands(benchmark::State& state) {
   for (auto _ : state) {
     fs::remove(out);
     std::ostringstream log, err;
-    if (MergeShards(out, shards.files, log, err) != kMergeOk) state.SkipWithError(err.str().c_str());
+    if (MergeShards(out, shards.files, "", "", log, err) != kMergeOk) state.SkipWithError(err.str().c_str());
   }
   state.counters["stands/s"] =
       benchmark::Counter(1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -3,13 +3,14 @@
 // economic evaluation), the same ten cycles as a scripted dialogue in a
 // process of its own, whole plan runs of 1,000 such stands into the
 // database with 1 to 15 jobs (stands per second in the counters), the
-// writer against a raw insert of the same rows, and the cost of a step's
-// condition.
+// writer against a raw insert of the same rows, the cost of a step's
+// condition, and the naming of many stands' outputs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -22,7 +23,9 @@
 
 #include "plan/condition.h"
 #include "plan/database.h"
+#include "import/import.h"
 #include "plan/plan.h"
+#include "plan/plan_fields.h"
 #include "plan/run.h"
 #include "plan/stand_job.h"
 #include "plan_stand.h"
@@ -178,7 +181,7 @@ void BM_WriterRows(benchmark::State& state) {
     for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
     ResultsDatabase db(file);
     bool resumed = false;
-    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands}, resumed);
+    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands, "", {}}, resumed);
     std::vector<const StandRows*> all;
     for (const StandRows& s : stands) all.push_back(&s);
     state.ResumeTiming();
@@ -201,7 +204,7 @@ void BM_WriterBlocks(benchmark::State& state) {
     for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
     ResultsDatabase db(file);
     bool resumed = false;
-    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands}, resumed);
+    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands, "", {}}, resumed);
     ResultsDatabase block(ResultsDatabase::InMemory{});
     std::vector<StandImage> images;
     for (int i = 0; i < kWriterStands; i += per) {
@@ -308,5 +311,43 @@ BENCHMARK(BM_WriterBlocks)->Args({1, 0})->Args({4, 0})->Args({16, 0})->Args({50,
 BENCHMARK(BM_RawInsert)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 // 0: a condition of stocking and age; 1: one that names board feet too.
 BENCHMARK(BM_ConditionPerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Naming every stand's outputs: N imported stand ids that share their first
+// 28 characters (every name clashes) or ordinary ids, as the plan's reader
+// and the import name them.
+std::vector<std::string> StandIds(int n, bool clashing) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < n; ++i)
+    ids.push_back(clashing ? "Compartment 12 north ridge pl" + std::to_string(100000 + i)
+                           : "Stand " + std::to_string(100000 + i));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void NamePlanOutputs(benchmark::State& state, bool clashing) {
+  const std::vector<std::string> ids = StandIds(static_cast<int>(state.range(0)), clashing);
+  for (auto _ : state) {
+    Plan plan;
+    for (const std::string& id : ids) plan.stands.push_back({id, "TREES.CSV", true, "", "", "TREES.CSV", "", {}, {}, 0});
+    planread::NameOutputs(plan);
+    benchmark::DoNotOptimize(plan.stands.back().name);
+  }
+}
+void BM_NameOutputsClashing(benchmark::State& state) { NamePlanOutputs(state, true); }
+void BM_NameOutputsOrdinary(benchmark::State& state) { NamePlanOutputs(state, false); }
+
+void BM_NameStandFilesClashing(benchmark::State& state) {
+  const std::vector<std::string> ids = StandIds(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    std::vector<ImportedStand> stands(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) stands[i].id = ids[i];
+    NameStandFiles(stands);
+    benchmark::DoNotOptimize(stands.back().fileName);
+  }
+}
+
+BENCHMARK(BM_NameOutputsClashing)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameOutputsOrdinary)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameStandFilesClashing)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -46,7 +46,13 @@ seed() {
     # A byte that picks the defaults, a cruise, its stands after a line "%%".
     import)        { printf '\001'; cat "$fixtures"/import/TREES.CSV; printf '%%%%\n'; cat "$fixtures"/import/STANDS.CSV; } \
                      > "$dir/cruise" ;;
-    plan)          cp "$fixtures"/plan/*.toml "$dir/" ;;
+    # Also plans nested 131,000 levels deep (262 KB), by a table name and
+    # by a dotted key, which once overflowed the TOML library's stack.
+    plan)          cp "$fixtures"/plan/*.toml "$dir/"
+                   python3 -c 'import sys; n = 131000
+open(sys.argv[1], "w").write("stands = [\"OAKHICK.DAT\"]\n[" + ".".join(["a"] * n) + "]\n")
+open(sys.argv[2], "w").write("stands = [\"OAKHICK.DAT\"]\nx." + ".".join(["a"] * n) + " = 1\n")' \
+                     "$dir/deep-table.toml" "$dir/deep-key.toml" ;;
     # A transcript's keys, after the byte that picks its fixture set.
     whole_program) for k in "$top"/tests/transcripts/*.keys; do
                      n=$(basename "$k" .keys) set=0
@@ -72,9 +78,12 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "$top/fuzz/$t.dict" ] && dict=(-dict="$top/fuzz/$t.dict")
   log=$build/findings/$t.log
+  # A plan reaches past the deep seeds; the other inputs stay small.
+  max_len=32768
+  [ "$t" = plan ] && max_len=300000
   # Paths are absolute: the targets work in a temporary folder of their own.
   "$bin" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-         -max_len=32768 -print_final_stats=1 -artifact_prefix="$findings/" \
+         -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/" \
          "$corpus" "$seeds" >"$log" 2>&1
   rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -59,19 +59,8 @@ dump "$work/j1.sqlite" > "$work/again.dump"
 cmp -s "$work/j1.dump" "$work/again.dump" || fail "a rerun changed the database"
 
 # A run in the background, killed with SIGKILL once DB records 5 stands.
-run_and_kill() {  # DB PLAN ARGS...
-  local db=$1 pid n
-  shift
-  "$bin" run "$@" > /dev/null 2>&1 &
-  pid=$!
-  for _ in $(seq 200); do
-    n=$(sqlite3 "$db" "SELECT count(*) FROM stands" 2>/dev/null || echo 0)
-    [ "${n:-0}" -ge 5 ] && break
-    sleep 0.01
-  done
-  kill -KILL $pid 2>/dev/null
-  wait $pid 2>/dev/null
-}
+. "$src/tests/plan_helpers.sh"
+run_and_kill() { run_until KILL "$@"; }  # DB PLAN ARGS...
 
 # Killed with SIGKILL part way, the database holds whole stands; resumed, it
 # equals the uninterrupted run.
@@ -240,7 +229,7 @@ grep -q 'into.toml:3: output.charts: is the folder of the stand file' "$work/eq/
 # database as it was.
 cp "$work/eq/plan/copy.sqlite" "$work/eq/plan/twice.sqlite"
 sqlite3 "$work/eq/plan/twice.sqlite" "CREATE TRIGGER other BEFORE INSERT ON stands WHEN NEW.message != 'other' BEGIN
-  INSERT INTO stands VALUES (NEW.run_id, NEW.stand_key, '', '', '', 'ok', 'other', 0, NULL, NULL); END;"
+  INSERT INTO stands (run_id, stand_key, outcome, message) VALUES (NEW.run_id, NEW.stand_key, 'ok', 'other'); END;"
 before=$(sqlite3 "$work/eq/plan/twice.sqlite" "SELECT count(*) FROM stands; SELECT count(*) FROM summary")
 "$bin" run "$work/eq/plan/plan.toml" --database "$work/eq/plan/twice.sqlite" > /dev/null 2> "$work/eq/err"
 [ $? = 1 ] || fail "a stand recorded by another run: exit status"
@@ -278,8 +267,9 @@ printf 'trees_csv = "TREES.CSV"\nstands_csv = "STANDS.CSV"\n[options]\nC = 1\n[o
 [ -f "$work/d/results.sqlite" ] && [ -f "$work/d/plan.toml" ] || fail "the plan's folder was touched"
 [ "$(cat "$work/d/keep/victim")" = mine ] || fail "a file outside the output folders was written"
 # The import's rule: upper case, every run of other characters one '_', 28 at most.
+# A name taken before gets the high half of the id's FNV-1a digest (".." 07da1a07...).
 victim=$(printf '%s' "$work/d/keep/victim" | tr -c 'A-Za-z0-9-' _ | tr a-z A-Z | tr -s _ | cut -c1-28)
-names="$(printf '%s\n' _.DAT __2.DAT _X.DAT "$victim.DAT" | LC_ALL=C sort | tr '\n' ' ')"
+names="$(printf '%s\n' _.DAT __07DA1A07.DAT _X.DAT "$victim.DAT" | LC_ALL=C sort | tr '\n' ' ')"
 [ "$(cd "$work/d/out/lpt" && LC_ALL=C ls | sed 's/\.LPT1$//' | tr '\n' ' ')" = "$names" ] ||
   fail "printer copies: $(ls "$work/d/out/lpt" | tr '\n' ' '), not $names"
 [ "$(cd "$work/d/out/charts" && LC_ALL=C ls | tr '\n' ' ')" = "$names" ] || fail "charts: $(ls -a "$work/d/out/charts" | tr '\n' ' ')"
@@ -296,7 +286,7 @@ stand_fails() {  # EXPECTED-MESSAGE, the plan's steps on stdin
   [ "$got" = "$1" ] || fail "expected: $1
 got:      $got"
 }
-stand_fails 'economics: the dialogue asked "Enter year of occurrence (>= 2024 and <= 2044):" where the plan answers "cash flow in base year dollars"; the screen before: VANDO ACCEPTS A NUMBER BETWEEN 2024 AND 2044 Enter year of occurrence (>= 2024 and <= 2044):' <<'EOF2'
+stand_fails 'economics: the dialogue asked "Enter year of occurrence (>= 2024 and <= 2044):" where the plan answers "cash flow in base year dollars"; the screen before: VANDO ACCEPTS A NUMBER BETWEEN 2024 AND 2044' <<'EOF2'
 [[economics.activity]]
 name = "SITE PREP"
 kind = "cost"

@@ -48,6 +48,31 @@ sed 's/^C = 2$/C = 3/' plan.toml > other.toml
 check "shards of two plans: exit 2" test $? = 2
 check "shards of two plans: named" grep -q '"other-3.sqlite" holds a run of another plan' refused.out
 check "shards of two plans: nothing written" test ! -e refused.sqlite
+# The shards must cover the plan's stands as they are now: a stand file
+# renamed between the shards' runs is refused, naming it.
+mkdir -p ren && cp -r stands ROVOZED.DAT RUNOPT.DEF ECON.DEF plan.toml ren/
+"$bin" run ren/plan.toml --shard 1/3 --database ren/s1.sqlite > /dev/null 2>&1
+mv ren/stands/OAKHICK.DAT ren/stands/OAKHICK0.DAT  # its place in the list kept
+for k in 2 3; do "$bin" run ren/plan.toml --shard $k/3 --database ren/s$k.sqlite > /dev/null 2>&1; done
+"$bin" merge ren/merged.sqlite ren/s1.sqlite ren/s2.sqlite ren/s3.sqlite > ren.out 2>&1
+check "a stand renamed between shards: exit 2" test $? = 2
+check "a stand renamed between shards: named" grep -q 'the shards do not cover the plan as it is now' ren.out
+check "a stand renamed between shards: nothing written" test ! -e ren/merged.sqlite
+# Shards whose tables were changed after their run: refused, exit 2,
+# naming the stand and the table.
+tamper() {  # WHAT SQL EXPECTED
+  cp shard-2.sqlite tampered.sqlite
+  sqlite3 tampered.sqlite "$2"
+  "$bin" merge tampered-out.sqlite shard-1.sqlite tampered.sqlite shard-3.sqlite > tamper.out 2>&1
+  check "$1: exit 2" test $? = 2
+  check "$1: named" grep -q "$3" tamper.out
+  check "$1: nothing written" test ! -e tampered-out.sqlite
+}
+tamper "half of summary deleted" "DELETE FROM summary WHERE rowid % 2 = 0" 'rows of the table summary, which holds'
+tamper "rows doubled" "INSERT INTO volumes SELECT * FROM volumes" 'rows of the table volumes, which holds'
+tamper "a stand key renamed" "UPDATE conditions SET stand_key = 'X' || stand_key" 'the table conditions holds .* rows of the stand "X'
+tamper "a table dropped" "DROP TABLE risk" '"tampered.sqlite" has no table risk'
+
 # A file that is not a database at all is no shard: refused, exit 2, as
 # README and --help say; an OUT that cannot be written fails with 1.
 echo "not a database" > notes.sqlite

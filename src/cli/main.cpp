@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
     std::filesystem::path exe;
     return vando::RunImport(argc - 1, argv + 1, DataDir(exe), std::cout, std::cerr);
   }
-  if (argc > 1 && std::string_view(argv[1]) == "merge")
-    return vando::MergeCommand({argv + 2, argv + argc}, std::cout, std::cerr);
+  if (argc > 1 && std::string_view(argv[1]) == "merge") {
+    std::filesystem::path exe;
+    return vando::MergeCommand({argv + 2, argv + argc}, DataDir(exe), std::cout, std::cerr);
+  }
   vando::CommandLine cl;
   const int done = vando::ParseCommandLine(argc, argv, cl, std::cout, std::cerr);
   if (done >= 0) return done;

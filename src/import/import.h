@@ -49,11 +49,13 @@ struct ImportResult {
 };
 
 // The file name `vando import` gives stand `id` ("North 40" -> "NORTH_40.DAT"):
-// one path component every file system takes, never "." or ".."; `n` above 1
-// is the n-th stand that would have the same name ("NORTH_40_2.DAT").
-std::string StandFileName(const std::string& id, int n = 1);
+// one path component every file system takes, never "." or "..". `attempt`
+// 1 is the name of a stand whose natural name is taken: the short digest
+// of the id after it ("NORTH_40_9C2E61F0.DAT"); a further attempt (should
+// two ids share their digest) digests the id with the attempt's number.
+std::string StandFileName(const std::string& id, int attempt = 0);
 // Each stand's file name, in order of their ids: a name already taken
-// gets _2, _3..., and `sameNameAs` names the stand that took it.
+// gets the id's digest, and `sameNameAs` names the stand that took it.
 void NameStandFiles(std::vector<ImportedStand>& stands);
 
 // A figure as the import takes it, in a CSV field or on the command line:

@@ -36,34 +36,12 @@ bool Whole(const std::string& s, long long lo, long long hi, long long& v) {
 
 long long Tenths(double v) { return static_cast<long long>(std::llround(v * 10.0)); }
 
-std::string CutUtf8(const std::string& s, std::size_t bytes) {
-  if (s.size() <= bytes) return s;
-  std::size_t n = bytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 std::string Shown(double v, int decimals) {
   std::ostringstream s;
   s.setf(std::ios::fixed);
   s.precision(decimals);
   s << v;
   return s.str();
-}
-
-std::string Printable(const std::string& v) {
-  std::string out;
-  for (unsigned char c : CutUtf8(v, kMessageValue)) {
-    if (c < 0x20 || c == 0x7f) {
-      const char* hex = "0123456789ABCDEF";
-      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t"
-                                                                : std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (v.size() > kMessageValue) out += "...";
-  return out;
 }
 
 }  // namespace importing

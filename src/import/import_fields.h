@@ -1,13 +1,13 @@
-// The small rules of the import's fields: trimming, whole numbers, tenths,
-// and a value as a message shows it.
+// The small rules of the import's fields: trimming, whole numbers and
+// tenths (a value as a message shows it: text/printable.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace vando::importing {
+#include "text/printable.h"
 
-constexpr int kMessageValue = 40;  // characters of a value shown in a message
+namespace vando::importing {
 
 // Blanks and tabs off both ends.
 std::string Trim(std::string_view s);
@@ -15,11 +15,7 @@ std::string Trim(std::string_view s);
 bool Whole(const std::string& s, long long lo, long long hi, long long& v);
 // Tenths as the file's one decimal holds them, halves away from zero.
 long long Tenths(double v);
-// At most `bytes` bytes of a UTF-8 text, never a character cut in two.
-std::string CutUtf8(const std::string& s, std::size_t bytes);
 // `v` with `decimals` decimals.
 std::string Shown(double v, int decimals);
-// At most kMessageValue characters of `v`, control characters escaped.
-std::string Printable(const std::string& v);
 
 }  // namespace vando::importing

@@ -260,7 +260,9 @@ TEST(Import, FileNamesAreSafeAndNeverShared) {
     const char* sameNameAs;
   } cases[] = {
       {"North 40", "NORTH_40.DAT", ""},
-      {"north_40", "NORTH_40_2.DAT", "North 40"},  // ids in byte order: "N" < "n"
+      // Ids in byte order: "N" < "n"; the clash takes the high half of the
+      // id's FNV-1a digest (25f3395918dfe6ad for "north_40").
+      {"north_40", "NORTH_40_25F33959.DAT", "North 40"},
       {"con", "CON_.DAT", ""},
       {"lpt1", "LPT1_.DAT", ""},
       {"RoVoZeD", "ROVOZED_.DAT", ""},

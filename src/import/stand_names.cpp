@@ -1,9 +1,10 @@
 // The tree-list file names the import gives its stands.
 #include <cctype>
-#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "import/import.h"
+#include "text/digest.h"
 
 namespace vando {
 namespace {
@@ -43,21 +44,25 @@ bool Reserved(const std::string& base) {
 
 }  // namespace
 
-std::string StandFileName(const std::string& id, int n) {
-  const std::string suffix = n > 1 ? "_" + std::to_string(n) : "";
+std::string StandFileName(const std::string& id, int attempt) {
+  // A clash is told apart by the id itself, so a stand added to an
+  // inventory renames no other stand's file.
+  const std::string suffix =
+      attempt == 0 ? "" : "_" + ShortDigest(attempt == 1 ? id : id + "#" + std::to_string(attempt));
   std::string base = NaturalBase(id).substr(0, kNameLength - suffix.size());
   if (Reserved(base)) base = base.substr(0, kNameLength - suffix.size() - 1) + "_";
   return base + suffix + ".DAT";
 }
 
 // Stands in order of their ids take their names first come; a name
-// already taken gets _2, _3...
+// already taken gets the short digest of the id.
 void NameStandFiles(std::vector<ImportedStand>& stands) {
-  std::map<std::string, std::string> owner;  // file name -> stand id
+  std::unordered_map<std::string, std::string> owner;  // file name -> stand id
+  owner.reserve(stands.size() * 2);
   for (ImportedStand& s : stands) {
-    const std::string natural = StandFileName(s.id, 1);
+    const std::string natural = StandFileName(s.id);
     std::string name = natural;
-    for (int n = 2; owner.count(name); ++n) name = StandFileName(s.id, n);
+    for (int n = 1; owner.count(name); ++n) name = StandFileName(s.id, n);
     if (name != natural) s.sameNameAs = owner[natural];
     owner[name] = s.id;
     s.fileName = name;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "text/digest.h"
 #include "text/format.h"
 
 namespace vando {
@@ -30,6 +31,41 @@ constexpr std::string_view kIntegerColumns[] = {"year",      "age",    "cycle", 
                                                 "stands", "stands_without_acres"};
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+struct Column {
+  const char* name;
+  const char* type;
+};
+// The columns of runs and stands; those after the first release's are added
+// to a database that lacks them.
+constexpr Column kRunsColumns[] = {
+    {"run_id", "INTEGER PRIMARY KEY"}, {"plan_text", "TEXT"},      {"plan_digest", "TEXT"},
+    {"program_version", "TEXT"},      {"options", "TEXT"},        {"shard", "TEXT"},
+    {"started", "TEXT"},              {"finished", "TEXT"},       {"stands_total", "INTEGER"},
+    {"stands_ok", "INTEGER"},         {"stands_failed", "INTEGER"}, {"plan_file", "TEXT"},
+    {"runopt_digest", "TEXT"},        {"econ_digest", "TEXT"},    {"species_digest", "TEXT"}};
+constexpr Column kStandsColumns[] = {
+    {"run_id", "INTEGER"}, {"stand_key", "TEXT"}, {"source_file", "TEXT"}, {"property", "TEXT"},
+    {"stand", "TEXT"},     {"outcome", "TEXT"},   {"message", "TEXT"},     {"seconds", "REAL"},
+    {"input_digest", "TEXT"}, {"table_rows", "TEXT"}, {"acres", "REAL"}, {"groups", "TEXT"}};
+
+template <std::size_t N>
+std::string ColumnList(const Column (&columns)[N]) {
+  std::string sql;
+  for (const Column& c : columns) sql += std::string(sql.empty() ? "" : ", ") + c.name + " " + c.type;
+  return sql;
+}
+
+std::set<std::string> ColumnsOf(sqlite3* db, const std::string& table) {
+  std::set<std::string> names;
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &q, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(q) == SQLITE_ROW) names.insert(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  }
+  sqlite3_finalize(q);
+  return names;
+}
 
 // SQLite opens its journals without following a link, but the database
 // itself through one: a link planted at its name would have the run write
@@ -127,15 +163,60 @@ std::vector<std::string> ResultTables() {
   return names;
 }
 
-std::string PlanDigest(std::string_view planText) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : planText) {
-    h ^= c;
-    h *= 1099511628211ull;
+std::string PlanDigest(std::string_view planText) { return HexDigest(planText); }
+
+std::string InputDigest(std::string_view treeList) { return HexDigest(treeList); }
+
+std::string TableRows(const StandRows& s) {
+  std::map<std::string, std::size_t> rows;
+  for (const StandRows::Table& t : s.tables) rows[TableName(t.file)] += t.rows.size();
+  std::string text;
+  for (const CsvTable& t : CsvTables()) {
+    const std::string name = TableName(t.file);
+    text += name + "=" + std::to_string(rows[name]) + " ";
   }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
+  return text + "management_log=" + std::to_string(s.log.size());
+}
+
+std::vector<std::string> OurTables() {
+  std::vector<std::string> names = {"runs"};
+  for (const std::string& t : ResultTables()) names.push_back(t);
+  return names;
+}
+
+std::string ForeignTables(sqlite3* db) {
+  std::string tables;
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                             "ORDER BY name", -1, &q, nullptr) != SQLITE_OK)
+    return "";  // not read: opening its tables will say why
+  int count = 0;
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    if (++count <= 5) tables += std::string(tables.empty() ? "" : ", ") + reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+  }
+  sqlite3_finalize(q);
+  if (count == 0) return "";
+  const std::set<std::string> runs = ColumnsOf(db, "runs");
+  bool ours = true;
+  for (const char* c : {"run_id", "plan_text", "plan_digest", "shard"}) ours = ours && runs.count(c);
+  if (ours) return "";
+  if (count > 5) tables += ", ...";
+  return "it holds the tables " + tables + ", not those of vando run";
+}
+
+std::string QuickCheck(sqlite3* db) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &q, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
+  std::string found;
+  int rc;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(q, 0);
+    const std::string line = t ? reinterpret_cast<const char*>(t) : "";
+    if (line != "ok") found += (found.empty() ? "" : "; ") + line;
+  }
+  if (rc != SQLITE_DONE && found.empty()) found = sqlite3_errmsg(db);
+  sqlite3_finalize(q);
+  return found;
 }
 
 // SQLite counts every allocation under one global lock unless told not to:
@@ -148,17 +229,35 @@ static void ConfigureSqlite() {
 ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
   ConfigureSqlite();
   RefuseLinks(path);
-  // One thread owns the connection: SQLite's own locks would only cost.
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw DatabaseError("cannot open the database \"" + path + "\": " + why);
+  try {
+    Open();
+  } catch (...) {
+    sqlite3_close(db_);  // a destructor that never runs would leak it
+    throw;
   }
-  sqlite3_busy_timeout(db_, 10000);
+}
+
+void ResultsDatabase::Open() {
+  // One thread owns the connection: SQLite's own locks would only cost.
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    throw DatabaseError("cannot open the database \"" + path_ + "\": " +
+                        (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+  // Two runs starting at once on a new file wait for each other.
+  sqlite3_busy_timeout(db_, 30000);
+  // Before anything is changed: a database of something else stays as it was.
+  if (const std::string foreign = ForeignTables(db_); !foreign.empty())
+    throw NotOurDatabase("the database \"" + path_ + "\" is not one of vando run: " + foreign +
+                         "; name a file of its own");
   Exec("PRAGMA page_size=16384");
-  Exec("PRAGMA journal_mode=WAL");
+  // The switch to the write-ahead log is refused at once, without the busy
+  // handler, while a second run switches it too: asked again for a while.
+  for (int tries = 0;; ++tries) {
+    const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) break;
+    if ((rc & 0xff) != SQLITE_BUSY || tries >= 3000) throw Failure();
+    sqlite3_sleep(10);
+  }
   Exec("PRAGMA synchronous=NORMAL");
   Exec("PRAGMA cache_size=-65536");
   // Fewer checkpoints, each a sync of the file: the log may grow to 64 MB.
@@ -228,8 +327,14 @@ void ResultsDatabase::CommitImage(std::int64_t runId, StandImage image) {
     throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
   Exec("BEGIN IMMEDIATE");
   try {
+    std::string standsColumns;
+    for (const Column& c : kStandsColumns) standsColumns += std::string(standsColumns.empty() ? "" : ", ") + c.name;
     for (const std::string& t : ResultTables()) {
-      const std::string sql = "INSERT INTO main." + t + " SELECT * FROM stand_block." + t;
+      // The stands by name (columns a database of an earlier version gained
+      // stand at its end); the others as they are, which only `SELECT *` copies whole.
+      const std::string sql = t == "stands" ? "INSERT INTO main.stands (" + standsColumns + ") SELECT " +
+                                                  standsColumns + " FROM stand_block.stands"
+                                            : "INSERT INTO main." + t + " SELECT * FROM stand_block." + t;
       char* err = nullptr;
       if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         const std::string what = "database \"" + path_ + "\": " + (err ? err : sqlite3_errmsg(db_));
@@ -261,6 +366,10 @@ ResultsDatabase::~ResultsDatabase() {
   sqlite3_close(db_);
 }
 
+DatabaseError ResultsDatabase::Failure() const {
+  return DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+}
+
 void ResultsDatabase::Exec(const std::string& sql) {
   char* err = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -273,21 +382,15 @@ void ResultsDatabase::Exec(const std::string& sql) {
 sqlite3_stmt* ResultsDatabase::Prepare(const std::string& sql) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+    throw Failure();
   return s;
 }
 
 void ResultsDatabase::CreateSchema() {
-  std::string sql = "BEGIN;";
-  sql +=
-      "CREATE TABLE IF NOT EXISTS runs (run_id INTEGER PRIMARY KEY, plan_text TEXT, "
-      "plan_digest TEXT, program_version TEXT, options TEXT, shard TEXT, started TEXT, "
-      "finished TEXT, stands_total INTEGER, stands_ok INTEGER, stands_failed INTEGER, "
-      "UNIQUE(plan_digest, shard));";
-  sql +=
-      "CREATE TABLE IF NOT EXISTS stands (run_id INTEGER, stand_key TEXT, source_file TEXT, "
-      "property TEXT, stand TEXT, outcome TEXT, message TEXT, seconds REAL, acres REAL, "
-      "groups TEXT, UNIQUE(run_id, stand_key));";
+  // IMMEDIATE: a second run creating the same file waits rather than fails.
+  std::string sql = "BEGIN IMMEDIATE;";
+  sql += "CREATE TABLE IF NOT EXISTS runs (" + ColumnList(kRunsColumns) + ", UNIQUE(plan_digest, shard));";
+  sql += "CREATE TABLE IF NOT EXISTS stands (" + ColumnList(kStandsColumns) + ", UNIQUE(run_id, stand_key));";
   sql +=
       "CREATE TABLE IF NOT EXISTS management_log (run_id INTEGER, stand_key TEXT, "
       "year INTEGER, entry INTEGER, description TEXT);";
@@ -303,46 +406,148 @@ void ResultsDatabase::CreateSchema() {
     for (const std::string& c : t.header) sql += ", " + Quoted(c) + " " + SqlType(CsvColumnType(c));
     sql += ");CREATE INDEX IF NOT EXISTS " + name + "_run ON " + name + " (run_id);";
   }
-  sql += "COMMIT;";
   Exec(sql);
+  try {
+    AddMissingColumns();
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  Exec("COMMIT");
 }
 
-std::int64_t ResultsDatabase::BeginRun(const RunRecord& run, bool& resumed) {
+// A database of an earlier release lacks the digests' columns.
+void ResultsDatabase::AddMissingColumns() {
+  auto add = [&](const char* table, const auto& columns) {
+    const std::set<std::string> have = ColumnsOf(db_, table);
+    for (const Column& c : columns)
+      if (!have.count(c.name)) Exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + c.name + " " + c.type);
+  };
+  add("runs", kRunsColumns);
+  add("stands", kStandsColumns);
+}
+
+std::int64_t ResultsDatabase::BeginRun(const RunRecord& run, bool& resumed, bool restart) {
   const std::string digest = PlanDigest(run.planText);
+  // One transaction: two runs starting at once find one run, not two.
+  Exec("BEGIN IMMEDIATE");
+  try {
+    std::int64_t id = 0;
+    {
+      Statement q{Prepare("SELECT run_id FROM runs WHERE plan_digest = ? AND shard = ?")};
+      sqlite3_bind_text(q.s, 1, digest.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(q.s, 2, run.shard.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(q.s) == SQLITE_ROW) id = sqlite3_column_int64(q.s, 0);
+    }
+    resumed = id != 0;
+    if (resumed) {
+      if (const std::string damage = QuickCheck(db_); !damage.empty())
+        throw DatabaseError("the database \"" + path_ + "\" is damaged (SQLite's quick check: " + damage +
+                            "); it cannot be resumed: move it aside and run the plan again");
+      const std::vector<std::string> changes = Changes(id, run);
+      if (!changes.empty() && !restart) {
+        std::string what;
+        for (std::size_t i = 0; i < changes.size() && i < 5; ++i) what += (i ? "; " : "") + changes[i];
+        if (changes.size() > 5) what += "; and " + std::to_string(changes.size() - 5) + " more";
+        throw InputsChanged("the run recorded in \"" + path_ + "\" cannot be resumed, its inputs have changed: " +
+                            what + ". Its stands would not be projected alike: run again with --restart to "
+                            "project every stand anew under a new run id");
+      }
+      if (restart) {
+        std::int64_t next = id + 1;
+        {
+          Statement q{Prepare("SELECT max(run_id) + 1 FROM runs")};
+          if (sqlite3_step(q.s) == SQLITE_ROW) next = sqlite3_column_int64(q.s, 0);
+        }
+        DeleteRun(id);
+        id = InsertRun(run, next);
+        resumed = false;
+      } else {
+        // A pattern may match more stands than when the run began.
+        Statement up{Prepare("UPDATE runs SET stands_total = ? WHERE run_id = ?")};
+        sqlite3_bind_int(up.s, 1, run.total);
+        sqlite3_bind_int64(up.s, 2, id);
+        if (sqlite3_step(up.s) != SQLITE_DONE) throw Failure();
+      }
+    } else {
+      id = InsertRun(run, 0);
+    }
+    Exec("COMMIT");
+    return id;
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::vector<std::string> ResultsDatabase::Changes(std::int64_t runId, const RunRecord& run) {
+  std::vector<std::string> changes;
+  const char* kEarlier = "it was recorded by an earlier VANDO, without the digests of its inputs";
   {
-    Statement q{Prepare("SELECT run_id FROM runs WHERE plan_digest = ? AND shard = ?")};
-    sqlite3_bind_text(q.s, 1, digest.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(q.s, 2, run.shard.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(q.s) == SQLITE_ROW) {
-      resumed = true;
-      const std::int64_t id = sqlite3_column_int64(q.s, 0);
-      // A pattern may match more stands than when the run began.
-      Statement up{Prepare("UPDATE runs SET stands_total = ? WHERE run_id = ?")};
-      sqlite3_bind_int(up.s, 1, run.total);
-      sqlite3_bind_int64(up.s, 2, id);
-      sqlite3_step(up.s);
-      return id;
+    Statement q{Prepare("SELECT runopt_digest, econ_digest, species_digest, options, program_version "
+                        "FROM runs WHERE run_id = ?")};
+    sqlite3_bind_int64(q.s, 1, runId);
+    if (sqlite3_step(q.s) != SQLITE_ROW) throw Failure();
+    if (sqlite3_column_type(q.s, 0) == SQLITE_NULL) return {kEarlier};
+    const std::pair<const std::string*, const char*> now[] = {
+        {&run.inputs.runOptions, "RUNOPT.DEF has changed"}, {&run.inputs.econ, "ECON.DEF has changed"},
+        {&run.inputs.speciesTable, "the species table has changed"},
+        {&run.options, "the run options have changed"}, {&run.version, "the program version has changed"}};
+    for (int i = 0; i < 5; ++i) {
+      const unsigned char* t = sqlite3_column_text(q.s, i);
+      if (*now[i].first != (t ? reinterpret_cast<const char*>(t) : ""))
+        changes.push_back(now[i].second);
     }
   }
-  resumed = false;
+  Statement q{Prepare("SELECT stand_key, input_digest FROM stands WHERE run_id = ? ORDER BY stand_key")};
+  sqlite3_bind_int64(q.s, 1, runId);
+  while (sqlite3_step(q.s) == SQLITE_ROW) {
+    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
+    const unsigned char* d = sqlite3_column_text(q.s, 1);
+    const auto it = run.inputs.stands.find(key);
+    if (it == run.inputs.stands.end())
+      changes.push_back("the stand " + key + " is no longer in the plan");
+    else if (!d)
+      changes.push_back("the stand " + key + ": " + kEarlier);
+    else if (it->second != reinterpret_cast<const char*>(d))
+      changes.push_back("the tree list of the stand " + key + " has changed");
+  }
+  return changes;
+}
+
+void ResultsDatabase::DeleteRun(std::int64_t runId) {
+  for (const std::string& t : OurTables()) {
+    Statement del{Prepare("DELETE FROM " + t + " WHERE run_id = ?")};
+    sqlite3_bind_int64(del.s, 1, runId);
+    if (sqlite3_step(del.s) != SQLITE_DONE) throw Failure();
+  }
+}
+
+// `runId` 0: the next free one.
+std::int64_t ResultsDatabase::InsertRun(const RunRecord& run, std::int64_t runId) {
   Statement ins{Prepare(
-      "INSERT INTO runs (plan_text, plan_digest, program_version, options, shard, started, "
-      "finished, stands_total, stands_ok, stands_failed) VALUES (?, ?, ?, ?, ?, ?, NULL, ?, 0, 0)")};
-  const std::string now = NowUtc();
+      "INSERT INTO runs (run_id, plan_text, plan_digest, program_version, options, shard, started, "
+      "finished, stands_total, stands_ok, stands_failed, plan_file, runopt_digest, econ_digest, "
+      "species_digest) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, 0, 0, ?, ?, ?, ?)")};
+  if (runId) sqlite3_bind_int64(ins.s, 1, runId);
+  const std::string digest = PlanDigest(run.planText), now = NowUtc();
   const std::string* texts[] = {&run.planText, &digest, &run.version, &run.options, &run.shard, &now};
-  for (int i = 0; i < 6; ++i) sqlite3_bind_text(ins.s, i + 1, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(ins.s, 7, run.total);
-  if (sqlite3_step(ins.s) != SQLITE_DONE)
-    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  for (int i = 0; i < 6; ++i) sqlite3_bind_text(ins.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(ins.s, 8, run.total);
+  const std::string* inputs[] = {&run.planFile, &run.inputs.runOptions, &run.inputs.econ,
+                                 &run.inputs.speciesTable};
+  for (int i = 0; i < 4; ++i) sqlite3_bind_text(ins.s, i + 9, inputs[i]->c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(ins.s) != SQLITE_DONE) throw Failure();
   return sqlite3_last_insert_rowid(db_);
 }
 
-std::set<std::string> ResultsDatabase::DoneStands(std::int64_t runId) {
-  Statement q{Prepare("SELECT stand_key FROM stands WHERE run_id = ?")};
+std::map<std::string, bool> ResultsDatabase::DoneStands(std::int64_t runId) {
+  Statement q{Prepare("SELECT stand_key, outcome FROM stands WHERE run_id = ?")};
   sqlite3_bind_int64(q.s, 1, runId);
-  std::set<std::string> done;
+  std::map<std::string, bool> done;
   while (sqlite3_step(q.s) == SQLITE_ROW)
-    done.insert(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
+    done[reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0))] =
+        std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 1))) == "ok";
   return done;
 }
 
@@ -399,7 +604,7 @@ void ResultsDatabase::InsertRows(std::int64_t runId, const std::string& key,
   };
   auto step = [&](sqlite3_stmt* s) {
     if (sqlite3_step(s) != SQLITE_DONE)
-      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+      throw Failure();
     sqlite3_reset(s);
   };
   const std::size_t n = use->rows.size();
@@ -425,7 +630,7 @@ void ResultsDatabase::Commit(std::int64_t runId, const std::vector<const StandRo
     Statement up{Prepare(kRecountStands)};
     sqlite3_bind_int64(up.s, 1, runId);
     if (sqlite3_step(up.s) != SQLITE_DONE)
-      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+      throw Failure();
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -445,17 +650,22 @@ void ResultsDatabase::InsertStand(std::int64_t runId, const StandRows& s) {
       sqlite3_bind_int(ins.s, 4, e.entry);
       sqlite3_bind_text(ins.s, 5, e.description.c_str(), -1, SQLITE_TRANSIENT);
       if (sqlite3_step(ins.s) != SQLITE_DONE)
-        throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+        throw Failure();
     }
   }
-  Statement st{Prepare("INSERT INTO stands VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")};
+  Statement st{Prepare(
+      "INSERT INTO stands (run_id, stand_key, source_file, property, stand, outcome, message, seconds, "
+      "input_digest, table_rows, acres, groups) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")};
   sqlite3_bind_int64(st.s, 1, runId);
   const std::string outcome = s.ok ? "ok" : "failed";
   const std::string* texts[] = {&s.key, &s.sourceFile, &s.property, &s.stand, &outcome, &s.message};
   for (int i = 0; i < 6; ++i) sqlite3_bind_text(st.s, i + 2, texts[i]->c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_double(st.s, 8, s.seconds);
-  if (s.acres) sqlite3_bind_double(st.s, 9, *s.acres);
-  if (!s.groups.empty()) sqlite3_bind_text(st.s, 10, s.groups.c_str(), -1, SQLITE_TRANSIENT);
+  const std::string rows = TableRows(s);
+  sqlite3_bind_text(st.s, 9, s.inputDigest.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st.s, 10, rows.c_str(), -1, SQLITE_TRANSIENT);
+  if (s.acres) sqlite3_bind_double(st.s, 11, *s.acres);
+  if (!s.groups.empty()) sqlite3_bind_text(st.s, 12, s.groups.c_str(), -1, SQLITE_TRANSIENT);
   if (sqlite3_step(st.s) != SQLITE_DONE) {
     const std::string what = "database \"" + path_ + "\": " + sqlite3_errmsg(db_);
     if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) throw StandRecordedTwice(what);
@@ -478,8 +688,7 @@ void ResultsDatabase::FinishRun(std::int64_t runId) {
     const std::string now = NowUtc();
     sqlite3_bind_text(up.s, 1, now.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(up.s, 2, runId);
-    if (sqlite3_step(up.s) != SQLITE_DONE)
-      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+    if (sqlite3_step(up.s) != SQLITE_DONE) throw Failure();
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -515,7 +724,7 @@ std::size_t ResultsDatabase::WriteCsv(std::int64_t runId, const CsvTable& t, std
     out << line << "\r\n";
     ++rows;
   }
-  if (rc != SQLITE_DONE) throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  if (rc != SQLITE_DONE) throw Failure();
   return rows;
 }
 

@@ -10,14 +10,22 @@
 // - management_log(run_id, stand_key, year, entry, description): the log
 //   lines as the projection summary shows them.
 // - stands(run_id, stand_key, source_file, property, stand, outcome 'ok' or
-//   'failed', message, seconds, acres, groups), UNIQUE(run_id, stand_key). A stand's row is
-//   written in the one transaction that writes all its rows: it is the
-//   "done?" mark of a resumed run, so a stand is either whole or absent.
+//   'failed', message, seconds, input_digest, table_rows, acres, groups),
+//   UNIQUE(run_id, stand_key). A stand's row is written in the one transaction that writes
+//   all its rows: it is the "done?" mark of a resumed run, so a stand is
+//   either whole or absent. input_digest is the digest of the tree list it
+//   was projected from; table_rows the rows it wrote to each table
+//   ("conditions=140 volumes=35 ..."), by which a merge knows a shard whose
+//   rows were changed since.
 // - runs(run_id INTEGER PRIMARY KEY, plan_text, plan_digest, program_version,
 //   options, shard, started, finished, stands_total, stands_ok,
-//   stands_failed), UNIQUE(plan_digest, shard). The same plan text (its
-//   digest) and shard ("K/N", or "" for the whole plan) run again into the
-//   same database resumes that run_id; another plan gets a new run_id.
+//   stands_failed, plan_file, runopt_digest, econ_digest, species_digest),
+//   UNIQUE(plan_digest, shard). The same plan text (its digest) and shard
+//   ("K/N", or "" for the whole plan) run again into the same database
+//   resumes that run_id, but only while every input the figures depend on
+//   (RUNOPT.DEF, ECON.DEF, the species table, each recorded stand's tree
+//   list) has the digest recorded; another plan gets a new run_id.
+// - A file that holds tables but not ours is never written to.
 // - Stands are committed in the order of the sorted stand list whatever the
 //   number of jobs, and a killed run has committed a prefix of that list, so
 //   every table holds the same rows in the same rowid order for any --jobs
@@ -51,6 +59,14 @@ struct DatabaseError : std::runtime_error {
 struct StandRecordedTwice : DatabaseError {
   using DatabaseError::DatabaseError;
 };
+// The file holds tables that are not those of vando run.
+struct NotOurDatabase : DatabaseError {
+  using DatabaseError::DatabaseError;
+};
+// A run to resume whose inputs are no longer those it began with.
+struct InputsChanged : DatabaseError {
+  using DatabaseError::DatabaseError;
+};
 
 // Sets a run's stands_ok and stands_failed from its stands rows (?1: the run).
 inline constexpr const char* kRecountStands =
@@ -78,6 +94,10 @@ struct StandRows {
   };
   std::string key;         // tree-list file name or imported stand id
   std::string sourceFile;  // the file read (the cruise file for imported stands)
+  std::string inputDigest;  // of the tree list projected (InputDigest)
+  // Projected only to draw its charts, which an earlier run could not:
+  // the stand is recorded already, nothing is committed.
+  bool chartsOnly = false;
   std::string property, stand;
   std::optional<float> acres;  // of the tract; none when the plan gives none
   std::string groups;          // the plan's groups it is in, blank-separated
@@ -92,12 +112,23 @@ struct StandRows {
   std::vector<std::string> chartErrors;
 };
 
+// The digests of what a run's figures depend on besides the plan text.
+struct RunInputs {
+  std::string runOptions;    // RUNOPT.DEF ("" when the plan's folder has none)
+  std::string econ;          // the ECON.DEF line in force
+  std::string speciesTable;  // the species table file
+  // Stand key -> the digest of its tree list, for the stands of the run.
+  std::map<std::string, std::string> stands;
+};
+
 struct RunRecord {
   std::string planText;
   std::string version;
   std::string options;  // the run options in force, "A=5 B=10 ..."
   std::string shard;    // "K/N" or ""
   int total = 0;        // stands of the run (of the shard)
+  std::string planFile;  // the plan's absolute path, where a merge reads it
+  RunInputs inputs;
 };
 
 enum class ColumnType { Integer, Real, Text };
@@ -121,6 +152,19 @@ const std::vector<CsvTable>& TractTables();
 void WriteTractTables(sqlite3* db, std::int64_t runId);
 // 16 hexadecimal digits (FNV-1a, 64 bits) of the plan text.
 std::string PlanDigest(std::string_view planText);
+// The digest of a stand's input as a run records it: of the tree-list file's
+// bytes, or of the imported text.
+std::string InputDigest(std::string_view treeList);
+// "conditions=140 volumes=35 ... management_log=1": the stand's rows in each
+// of its tables (every one named, 0 too), as stands.table_rows holds them.
+std::string TableRows(const StandRows& s);
+// The tables of a run and its stands, our own: runs, then ResultTables.
+std::vector<std::string> OurTables();
+// Why the open database `db` is not one of ours (tables of something else),
+// or empty: a new file or one vando run wrote.
+std::string ForeignTables(sqlite3* db);
+// What is wrong by SQLite's quick check, or empty.
+std::string QuickCheck(sqlite3* db);
 
 // A database image of whole stands' rows (sqlite3_serialize), built by a
 // worker and copied by the writer.
@@ -150,10 +194,13 @@ class ResultsDatabase {
   ResultsDatabase& operator=(const ResultsDatabase&) = delete;
 
   // The run of this plan and shard: the one recorded before (resumed) or a
-  // new one.
-  std::int64_t BeginRun(const RunRecord& run, bool& resumed);
-  // Stand keys the run has recorded, ok or failed.
-  std::set<std::string> DoneStands(std::int64_t runId);
+  // new one. A run recorded before whose inputs differ from `run.inputs`
+  // throws InputsChanged naming them, unless `restart`: then its rows are
+  // deleted and the run begins again under a new run_id. A database to
+  // resume that SQLite's quick check finds damaged is refused.
+  std::int64_t BeginRun(const RunRecord& run, bool& resumed, bool restart = false);
+  // Stand keys the run has recorded: true for ok, false for failed.
+  std::map<std::string, bool> DoneStands(std::int64_t runId);
   // All of one stand's rows and its stands row in one transaction.
   void Commit(std::int64_t runId, const StandRows& s);
   // The same for several whole stands in one transaction, in this order.
@@ -178,7 +225,14 @@ class ResultsDatabase {
  private:
   void Exec(const std::string& sql);
   sqlite3_stmt* Prepare(const std::string& sql);
+  DatabaseError Failure() const;
+  void Open();
   void CreateSchema();
+  void AddMissingColumns();
+  // What differs between the recorded run and `run`, one phrase each.
+  std::vector<std::string> Changes(std::int64_t runId, const RunRecord& run);
+  void DeleteRun(std::int64_t runId);
+  std::int64_t InsertRun(const RunRecord& run, std::int64_t runId);
   void InsertStand(std::int64_t runId, const StandRows& s);
   void InsertRows(std::int64_t runId, const std::string& key, const StandRows::Table& t);
   sqlite3* db_ = nullptr;

@@ -14,6 +14,7 @@
 
 #include "plan/database.h"
 #include "plan/run.h"
+#include "plan/stand_job.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ struct Refusal : std::runtime_error {
 };
 
 std::string Named(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // One connection; every failure names the file.
 class Connection {
@@ -103,6 +105,7 @@ struct ShardRun {
   std::size_t input = 0;  // index of its database among the inputs
   std::int64_t runId = 0;
   std::string planText, digest, version, options, shard, started, finished;
+  std::string planFile, runOptions, econ, speciesTable;  // the inputs' digests
   bool unfinished = false;
   int k = 1, n = 1;
   std::int64_t total = 0;
@@ -129,9 +132,19 @@ bool HasTable(Connection& c, const std::string& name) {
 
 std::vector<ShardRun> ReadRuns(Connection& c, std::size_t input) {
   if (!HasTable(c, "runs")) throw Refusal(Named(c.path()) + " is not a results database of vando run.");
+  for (const std::string& t : OurTables())
+    if (!HasTable(c, t))
+      throw Refusal(Named(c.path()) + " has no table " + t + ": it is not a whole results database of vando run.");
+  {
+    Statement cols(c, "SELECT count(*) FROM pragma_table_info('stands') WHERE name = 'table_rows'");
+    if (!cols.Step() || cols.Int(0) == 0)
+      throw Refusal(Named(c.path()) + " was written by an earlier VANDO, without the digests of its inputs"
+                    " and the rows of its stands: run its shard again with --restart, then merge.");
+  }
   Statement q(c,
               "SELECT run_id, plan_text, plan_digest, program_version, options, shard, started, "
-              "finished, stands_total FROM runs ORDER BY run_id");
+              "finished, stands_total, plan_file, runopt_digest, econ_digest, species_digest "
+              "FROM runs ORDER BY run_id");
   std::vector<ShardRun> runs;
   while (q.Step()) {
     ShardRun r;
@@ -146,6 +159,10 @@ std::vector<ShardRun> ReadRuns(Connection& c, std::size_t input) {
     r.unfinished = q.IsNull(7);
     r.finished = q.Text(7);
     r.total = q.Int(8);
+    r.planFile = q.Text(9);
+    r.runOptions = q.Text(10);
+    r.econ = q.Text(11);
+    r.speciesTable = q.Text(12);
     if (!RunShard(r.shard, r.k, r.n))
       throw Refusal(Named(c.path()) + " holds a run of the shard \"" + r.shard +
                     "\", which is not K/N.");
@@ -170,6 +187,12 @@ void CheckShards(const std::vector<ShardRun>& runs, const std::vector<std::strin
     if (r.options != a.options)
       throw Refusal(here + " ran with the options \"" + r.options + "\", " + at + " with \"" +
                     a.options + "\".");
+    const std::pair<const std::string ShardRun::*, const char*> inputs[] = {
+        {&ShardRun::runOptions, "RUNOPT.DEF"}, {&ShardRun::econ, "ECON.DEF"},
+        {&ShardRun::speciesTable, "species table"}};
+    for (const auto& [field, name] : inputs)
+      if (r.*field != a.*field)
+        throw Refusal(here + " ran with another " + name + " than " + at + ".");
     if (r.n != a.n)
       throw Refusal(here + " holds " + ShardName(r) + ", " + at + " " + ShardName(a) +
                     ": shards of different splits of the plan.");
@@ -218,6 +241,102 @@ std::map<std::string, const ShardRun*> StandsOf(
   return stands;
 }
 
+// Each stand's rows in every table as its shard recorded them: a shard
+// whose tables were changed after its run (rows deleted or doubled, a key
+// renamed) is refused, naming the stand and the table.
+void CheckRows(const std::vector<ShardRun>& runs, const std::vector<std::unique_ptr<Connection>>& dbs) {
+  for (const ShardRun& r : runs) {
+    Connection& c = *dbs[r.input];
+    const std::string where = ShardName(r) + " in " + Named(c.path());
+    const std::string again = ": it was changed after its run; run it again with --restart, then merge.";
+    std::map<std::string, std::map<std::string, std::int64_t>> recorded;  // table -> stand -> rows
+    Statement q(c, "SELECT stand_key, table_rows FROM stands WHERE run_id = ?");
+    q.Bind(1, r.runId);
+    while (q.Step()) {
+      std::map<std::string, std::int64_t>& of = recorded["stands"];
+      of[q.Text(0)] = 1;
+      const std::string text = q.Text(1);
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        const std::size_t eq = item.find('=');
+        if (eq != std::string::npos) recorded[item.substr(0, eq)][q.Text(0)] = std::atoll(item.c_str() + eq + 1);
+        at = end + 1;
+      }
+    }
+    for (const std::string& t : OurTables()) {
+      if (t == "runs") continue;
+      std::map<std::string, std::int64_t> want = recorded[t];
+      Statement n(c, "SELECT stand_key, count(*) FROM " + Quoted(t) + " WHERE run_id = ? GROUP BY stand_key");
+      n.Bind(1, r.runId);
+      while (n.Step()) {
+        const std::string key = n.Text(0);
+        const auto it = want.find(key);
+        if (it == want.end() && !recorded["stands"].count(key))
+          throw Refusal(where + ": the table " + t + " holds " + std::to_string(n.Int(1)) +
+                        " rows of the stand \"" + key + "\", which the shard does not record" + again);
+        const std::int64_t expected = it == want.end() ? 0 : it->second;
+        if (n.Int(1) != expected)
+          throw Refusal(where + ": the stand \"" + key + "\" recorded " + std::to_string(expected) +
+                        " rows of the table " + t + ", which holds " + std::to_string(n.Int(1)) + again);
+        if (it != want.end()) want.erase(it);
+      }
+      for (const auto& [key, rows] : want)
+        if (rows != 0)
+          throw Refusal(where + ": the stand \"" + key + "\" recorded " + std::to_string(rows) +
+                        " rows of the table " + t + ", which holds none" + again);
+    }
+  }
+}
+
+// The plan as it is now against what the shards recorded: its text and
+// inputs unchanged, and its stands exactly the shards' stands, each with
+// the tree list it was projected from.
+void CheckPlan(const std::string& planFile, const std::filesystem::path& data,
+               const std::vector<ShardRun>& runs,
+               const std::map<std::string, const ShardRun*>& stands,
+               const std::vector<std::unique_ptr<Connection>>& dbs) {
+  const ShardRun& a = runs.front();
+  const std::string file = planFile.empty() ? a.planFile : planFile;
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  if (auto e = ReadPlan(file, plan, sp, dev, data))
+    throw Refusal("the plan the shards were run from cannot be read: " + e->What() +
+                  (planFile.empty() ? ". Name it where it is now with --plan FILE." : "."));
+  const std::string at = "the plan " + Named(file);
+  if (PlanDigest(plan.text) != a.digest)
+    throw Refusal(at + " has changed since the shards were run (plan digest " + PlanDigest(plan.text) +
+                  ", not " + a.digest + ").");
+  std::vector<const PlanStand*> all;
+  for (const PlanStand& s : plan.stands) all.push_back(&s);
+  const RunInputs now = InputsOf(plan, all);
+  const std::pair<const std::string*, const std::string*> inputs[] = {
+      {&now.runOptions, &a.runOptions}, {&now.econ, &a.econ}, {&now.speciesTable, &a.speciesTable}};
+  const char* names[] = {"RUNOPT.DEF", "ECON.DEF", "the species table"};
+  for (int i = 0; i < 3; ++i)
+    if (*inputs[i].first != *inputs[i].second)
+      throw Refusal(std::string(names[i]) + " of " + at + " has changed since the shards were run.");
+  std::map<std::string, std::string> recorded;  // stand -> input digest
+  for (const ShardRun& r : runs) {
+    Statement q(*dbs[r.input], "SELECT stand_key, input_digest FROM stands WHERE run_id = ?");
+    q.Bind(1, r.runId);
+    while (q.Step()) recorded[q.Text(0)] = q.Text(1);
+  }
+  for (const auto& [key, digest] : now.stands) {
+    const auto it = stands.find(key);
+    if (it == stands.end())
+      throw Refusal("the stand \"" + key + "\" of " + at + " is in no shard: the shards do not cover the plan as it is now.");
+    if (recorded[key] != digest)
+      throw Refusal("the tree list of the stand \"" + key + "\" has changed since " + ShardName(*it->second) +
+                    " (" + Named(dbs[it->second->input]->path()) + ") projected it.");
+  }
+  for (const auto& [key, run] : stands)
+    if (!now.stands.count(key))
+      throw Refusal("the stand \"" + key + "\" of " + ShardName(*run) + " (" + Named(dbs[run->input]->path()) +
+                    ") is no longer in " + at + ": the shards do not cover the plan as it is now.");
+}
+
 // The run OUT already holds of this plan's whole run (to be replaced), if
 // any; any other run in OUT is refused.
 std::optional<std::int64_t> RunToReplace(const std::string& out, const ShardRun& plan) {
@@ -257,8 +376,6 @@ std::vector<std::string> ColumnsAfterRunId(Connection& c, const std::string& tab
   while (q.Step()) columns.push_back(q.Text(0));
   return columns;
 }
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // Copies one table's rows of every stand, stand by stand in key order.
 void CopyTable(Connection& out, std::int64_t runId, const std::string& table,
@@ -318,8 +435,9 @@ std::int64_t InsertRun(Connection& out, std::optional<std::int64_t> runId,
   }
   Statement ins(out,
                 "INSERT INTO runs (run_id, plan_text, plan_digest, program_version, options, "
-                "shard, started, finished, stands_total, stands_ok, stands_failed) "
-                "VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, 0, 0)");
+                "shard, started, finished, stands_total, stands_ok, stands_failed, plan_file, "
+                "runopt_digest, econ_digest, species_digest) "
+                "VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, 0, 0, ?, ?, ?, ?)");
   if (runId)
     ins.Bind(1, *runId);
   else
@@ -327,6 +445,8 @@ std::int64_t InsertRun(Connection& out, std::optional<std::int64_t> runId,
   const std::string* texts[] = {&a.planText, &a.digest, &a.version, &a.options, &started, &finished};
   for (int i = 0; i < 6; ++i) ins.Bind(i + 2, *texts[i]);
   ins.Bind(8, total);
+  const std::string* inputs[] = {&a.planFile, &a.runOptions, &a.econ, &a.speciesTable};
+  for (int i = 0; i < 4; ++i) ins.Bind(i + 9, *inputs[i]);
   ins.Step();
   return sqlite3_last_insert_rowid(out.get());
 }
@@ -396,7 +516,8 @@ std::int64_t FailedStands(const std::vector<ShardRun>& runs,
 }  // namespace
 
 int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
-                std::ostream& log, std::ostream& err) {
+                const std::string& planFile, const std::filesystem::path& data, std::ostream& log,
+                std::ostream& err) {
   bool created = false;
   try {
     if (inputs.empty()) throw Refusal("name the output database and at least one shard database.");
@@ -405,6 +526,8 @@ int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
     OpenShards(inputs, out, dbs, runs);
     CheckShards(runs, inputs);
     const std::map<std::string, const ShardRun*> stands = StandsOf(runs, dbs);
+    CheckRows(runs, dbs);
+    CheckPlan(planFile, data, runs, stands, dbs);
     const std::optional<std::int64_t> replace = RunToReplace(out, runs.front());
     std::error_code ec;
     created = !fs::exists(out, ec);
@@ -424,38 +547,53 @@ int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
 }
 
 constexpr const char* kMergeUsage =
-    "Usage: vando merge OUT.sqlite IN.sqlite...\n"
+    "Usage: vando merge OUT.sqlite IN.sqlite... [--plan PLAN.toml]\n"
     "Merges the shard databases of one plan's run (vando run --shard K/N) into\n"
     "OUT.sqlite, which then holds the rows one run of the whole plan writes.\n"
-    "Every shard 1/N..N/N must be given, finished and holding all its stands;\n"
-    "shards of different plans, a shard or stand given twice, and an\n"
-    "OUT.sqlite holding another run are refused. OUT.sqlite holding this\n"
-    "plan's whole run has it replaced.\n"
+    "Every shard 1/N..N/N must be given, finished and holding all its stands\n"
+    "with the rows it recorded; together they must cover the plan's stands as\n"
+    "they are now, from the same inputs (the plan is read where the shards\n"
+    "recorded it, or from --plan). Shards of different plans or inputs, a shard\n"
+    "or stand given twice, and an OUT.sqlite holding another run are refused.\n"
+    "OUT.sqlite holding this plan's whole run has it replaced.\n"
     "\n"
     "Exit status (OUT.sqlite is left as it was but for 0):\n"
     "0 merged;\n"
     "1 the merge failed while reading or writing a database (a full disk,\n"
     "  an I/O error, a lock held too long, OUT.sqlite not writable);\n"
     "2 refused: a wrong command line, or inputs or OUT.sqlite that are not\n"
-    "  the shards of one run (a file that is not a results database of\n"
-    "  vando run among them).\n";
+    "  the shards of one run of the plan as it is now (a file that is not a\n"
+    "  results database of vando run among them).\n";
 
-int MergeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int MergeCommand(const std::vector<std::string>& args, const std::filesystem::path& data,
+                 std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kMergeUsage;
     return kMergeOk;
   }
-  for (const std::string& a : args)
-    if (a.size() > 1 && a[0] == '-') {
+  std::vector<std::string> files;
+  std::string planFile;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--plan") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        err << "vando merge: --plan needs the plan's file. Try 'vando merge --help'.\n";
+        return kMergeRefused;
+      }
+      planFile = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
       err << "vando merge: unknown option '" << a << "'. Try 'vando merge --help'.\n";
       return kMergeRefused;
+    } else {
+      files.push_back(a);
     }
-  if (args.size() < 2) {
+  }
+  if (files.size() < 2) {
     err << "vando merge: name the output database and the shard databases. "
            "Try 'vando merge --help'.\n";
     return kMergeRefused;
   }
-  return MergeShards(args[0], {args.begin() + 1, args.end()}, out, err);
+  return MergeShards(files[0], {files.begin() + 1, files.end()}, planFile, data, out, err);
 }
 
 }  // namespace vando

@@ -3,10 +3,15 @@
 //
 // - The inputs together must hold exactly the shards 1/N..N/N of one plan
 //   (one plan digest and text, one program version, one set of run
-//   options), each finished and holding all its stands; a database may
-//   hold several of them. A stand found in two shards, a shard given twice,
-//   a shard missing, not finished or short of stands, a run of another
-//   plan: each is refused, nothing is written.
+//   options, one set of input digests), each finished and holding all its
+//   stands with the rows each recorded; a database may hold several of
+//   them. A stand found in two shards, a shard given twice, a shard
+//   missing, not finished, short of stands or with rows changed since, a
+//   run of another plan: each is refused, nothing is written.
+// - The plan is read again (where the shards recorded it, or from --plan):
+//   its text and inputs must be those the shards recorded, and its stands
+//   as they are now exactly the shards' stands, each with the digest of the
+//   tree list it was projected from.
 // - OUT gets one runs row for the whole plan: shard "" as a single-machine
 //   run has it, so `vando run PLAN --database OUT` finds every stand done.
 //   Its started is the earliest shard's, its finished the latest shard's.
@@ -22,6 +27,7 @@
 // - All in one transaction: OUT is either merged whole or left as it was.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -34,11 +40,15 @@ namespace vando {
 constexpr int kMergeOk = 0, kMergeFailed = 1, kMergeRefused = 2;
 
 // Merges `inputs` into `out`, saying what it merged on `log` and why it
-// refused on `err`; returns the exit status.
+// refused on `err`; returns the exit status. `planFile`: the plan, when it
+// is no longer where the shards recorded it (empty: there); set-up files
+// its folder lacks come from `data`, as for vando run.
 int MergeShards(const std::string& out, const std::vector<std::string>& inputs,
-                std::ostream& log, std::ostream& err);
+                const std::string& planFile, const std::filesystem::path& data, std::ostream& log,
+                std::ostream& err);
 
-// `vando merge` with the words after "merge": OUT IN..., or --help.
-int MergeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// `vando merge` with the words after "merge": OUT IN... [--plan FILE], or --help.
+int MergeCommand(const std::vector<std::string>& args, const std::filesystem::path& data,
+                 std::ostream& out, std::ostream& err);
 
 }  // namespace vando

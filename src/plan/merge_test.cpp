@@ -5,15 +5,28 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "plan/database.h"
+#include "plan/run.h"
+#include "stand/test_data.h"
 #include "stand/test_folder.h"
 
 namespace vando {
 namespace {
 
-const std::string kPlan = "stands = [\"*.DAT\"]\n";
+const std::string kPlan = "stands = [\"stands/*\"]\n";
+
+// The plan of the current folder with the species table and a file in
+// stands/ for each of these stands (the merge reads only their bytes).
+void PlanFiles(const std::vector<std::string>& stands) {
+  if (!std::filesystem::exists("ROVOZED.DAT")) std::filesystem::copy_file(kShippedData / "ROVOZED.DAT", "ROVOZED.DAT");
+  if (!std::filesystem::exists("plan.toml")) TestFolder::Write("plan.toml", kPlan);
+  std::filesystem::create_directories("stands");
+  for (const std::string& k : stands)
+    if (!std::filesystem::exists("stands/" + k)) TestFolder::Write("stands/" + k, "tree list of " + k + "\n");
+}
 
 // A stand with rows in two tables, a management log and, for a key
 // starting with F, a failure.
@@ -24,6 +37,7 @@ StandRows Stand(const std::string& key, double seconds) {
   s.property = "PROP " + key;
   s.stand = key;
   s.ok = key[0] != 'F';
+  s.inputDigest = InputDigest(TestFolder::Read("stands/" + key));
   s.message = s.ok ? "" : "cannot read " + key;
   s.seconds = seconds;
   if (s.ok) {
@@ -50,11 +64,23 @@ struct Shard {
   std::string plan = kPlan, version = "VANDO 1.0", options = "A=5 B=10";
 };
 
+// The run's record as vando run makes it, from the plan of the folder.
+RunRecord Record(const Shard& sh) {
+  PlanFiles(sh.stands);
+  Plan plan;
+  SpeciesTable sp;
+  Devices dev;
+  EXPECT_FALSE(ReadPlan("plan.toml", plan, sp, dev, ""));
+  std::vector<const PlanStand*> all;
+  for (const PlanStand& s : plan.stands) all.push_back(&s);
+  return {sh.plan, sh.version, sh.options, sh.shard, static_cast<int>(sh.stands.size()),
+          std::filesystem::absolute("plan.toml").string(), InputsOf(plan, all)};
+}
+
 void Write(const std::string& path, const Shard& sh, double seconds = 0.25) {
   ResultsDatabase db(path);
   bool resumed = false;
-  const std::int64_t id = db.BeginRun(
-      {sh.plan, sh.version, sh.options, sh.shard, static_cast<int>(sh.stands.size())}, resumed);
+  const std::int64_t id = db.BeginRun(Record(sh), resumed);
   for (const std::string& k : sh.stands) db.Commit(id, Stand(k, seconds));
   if (sh.finish) db.FinishRun(id);
 }
@@ -112,7 +138,7 @@ std::string Query(const std::string& path, const std::string& sql) {
 
 int Merge(const std::vector<std::string>& args, std::string* err = nullptr) {
   std::ostringstream o, e;
-  const int status = MergeCommand(args, o, e);
+  const int status = MergeCommand(args, "", o, e);
   if (err) *err = e.str();
   return status;
 }
@@ -144,7 +170,7 @@ TEST(Merge, ShardsMergedEqualTheWholeRunRowForRow) {
   // The merged run is the whole plan's run: vando run on it finds it done.
   ResultsDatabase db("out.sqlite");
   bool resumed = false;
-  const std::int64_t id = db.BeginRun({kPlan, "VANDO 1.0", "A=5 B=10", "", 6}, resumed);
+  const std::int64_t id = db.BeginRun(Record({"", all}), resumed);
   EXPECT_TRUE(resumed);
   EXPECT_EQ(db.DoneStands(id).size(), all.size());
 }
@@ -247,7 +273,7 @@ TEST(Merge, RefusesAnOutputHoldingAnotherRunAndLeavesItAsItWas) {
   TestFolder f;
   Write("s1.sqlite", {"1/2", {"ALPHA"}});
   Write("s2.sqlite", {"2/2", {"BETA"}});
-  Shard other{"", {"GAMMA"}};
+  Shard other{"", {"ALPHA"}};
   other.plan = "stands = [\"OTHER.DAT\"]\n";
   Write("other.sqlite", other);
   Write("part.sqlite", {"1/2", {"ALPHA"}});
@@ -264,6 +290,74 @@ TEST(Merge, RefusesAnOutputHoldingAnotherRunAndLeavesItAsItWas) {
   EXPECT_EQ(Merge({"text.sqlite", "s1.sqlite", "s2.sqlite"}, &err), kMergeRefused);
   EXPECT_NE(err.find("\"text.sqlite\" cannot be read as a results database"), std::string::npos) << err;
   EXPECT_EQ(TestFolder::Read("text.sqlite"), "not a database\n");
+}
+
+// The shards must cover the plan as it is now, from the inputs they were
+// run with, and hold the rows they recorded: each case changes one thing
+// after two whole shards were written, and the merge names it.
+TEST(Merge, RefusesShardsThatDoNotCoverThePlanOrWhoseRowsChanged) {
+  struct Case {
+    const char* what;
+    std::string sql;   // run on s2.sqlite
+    std::function<void()> files;  // changes the plan's folder
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a stand file added", "", [] { TestFolder::Write("stands/ZETA", "new\n"); },
+       "the stand \"ZETA\" of the plan \"" + std::string("plan.toml") + "\" is in no shard"},
+      {"a stand file renamed", "", [] { std::filesystem::rename("stands/BETA", "stands/BETA2"); },
+       "is in no shard: the shards do not cover the plan as it is now."},
+      {"a stand file removed", "", [] { std::filesystem::remove("stands/BETA"); },
+       "the stand \"BETA\" of shard 2/2 (\"s2.sqlite\") is no longer in the plan"},
+      {"a tree list changed", "", [] { TestFolder::Write("stands/BETA", "other trees\n"); },
+       "the tree list of the stand \"BETA\" has changed since shard 2/2 (\"s2.sqlite\") projected it."},
+      {"RUNOPT.DEF added", "", [] { std::filesystem::copy_file(kShippedData / "RUNOPT.DEF", "RUNOPT.DEF"); },
+       "RUNOPT.DEF of the plan \"plan.toml\" has changed since the shards were run."},
+      {"the plan changed", "", [] { TestFolder::Write("plan.toml", kPlan + "[options]\nC = 2\n"); },
+       "the plan \"plan.toml\" has changed since the shards were run"},
+      {"half of summary deleted", "DELETE FROM summary WHERE rowid IN (SELECT min(rowid) FROM summary)",
+       nullptr, "the stand \"BETA\" recorded 2 rows of the table summary, which holds 1:"},
+      {"rows doubled", "INSERT INTO conditions SELECT * FROM conditions", nullptr,
+       "recorded 1 rows of the table conditions, which holds 2"},
+      {"a stand key renamed in a table", "UPDATE management_log SET stand_key = 'BETX'", nullptr,
+       "the table management_log holds 2 rows of the stand \"BETX\", which the shard does not record"},
+      {"a stand key renamed in stands", "UPDATE stands SET stand_key = 'BETX'", nullptr,
+       "the table management_log holds 2 rows of the stand \"BETA\", which the shard does not record"},
+      {"a table dropped", "DROP TABLE summary", nullptr,
+       "\"s2.sqlite\" has no table summary: it is not a whole results database of vando run."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder f;
+    Write("s1.sqlite", {"1/2", {"ALPHA", "FAILS"}});
+    Write("s2.sqlite", {"2/2", {"BETA"}});
+    if (!c.sql.empty()) {
+      sqlite3* db = nullptr;
+      sqlite3_open("s2.sqlite", &db);
+      ASSERT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
+    if (c.files) c.files();
+    std::string err;
+    EXPECT_EQ(Merge({"out.sqlite", "s1.sqlite", "s2.sqlite", "--plan", "plan.toml"}, &err), kMergeRefused);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists("out.sqlite"));
+  }
+}
+
+// The plan is read where the shards recorded it, or where --plan names it.
+TEST(Merge, ReadsThePlanWhereTheShardsRecordedItOrFromPlan) {
+  TestFolder f;
+  Write("s1.sqlite", {"1/1", {"ALPHA"}});
+  std::string err;
+  ASSERT_EQ(Merge({"out.sqlite", "s1.sqlite"}, &err), kMergeOk) << err;
+  std::filesystem::create_directory("moved");
+  for (const char* file : {"plan.toml", "ROVOZED.DAT", "stands"}) std::filesystem::rename(file, std::string("moved/") + file);
+  EXPECT_EQ(Merge({"out2.sqlite", "s1.sqlite"}, &err), kMergeRefused);
+  EXPECT_NE(err.find("the plan the shards were run from cannot be read"), std::string::npos) << err;
+  EXPECT_NE(err.find("Name it where it is now with --plan FILE."), std::string::npos) << err;
+  EXPECT_EQ(Merge({"out2.sqlite", "--plan", "moved/plan.toml", "s1.sqlite"}, &err), kMergeOk) << err;
+  EXPECT_EQ(Dump("out2.sqlite"), Dump("out.sqlite"));
 }
 
 TEST(Merge, AnOutputThatCannotBeWrittenFailsWithStatusOne) {

@@ -116,9 +116,11 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
   try {
     LoadSpeciesTableFile(s.p, plan.speciesTable, nullptr);
   } catch (const ProgramExit&) {
-    s.con.Flush();
+    // The reader's messages name the file, but for the species limit's.
+    const std::string said = s.Said();
+    const std::string name = plan.speciesTable.string();
     return r.Error(t.get("species_table"), "species_table",
-                   plan.speciesTable.string() + ": " + s.Said());
+                   said.find("\"" + name + "\"") == std::string::npos ? name + ": " + said : said);
   }
   std::error_code ec;
   if (std::filesystem::is_regular_file(plan.folder / "RUNOPT.DEF", ec)) {
@@ -141,6 +143,7 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
     if (std::string what = ParseEconDefaults(line, e); !what.empty())
       return r.Error(t.get("economics"), "economics", econ->string() + " line 1: " + what);
     plan.econDefaults = line + "\n";
+    plan.econFile = *econ;
   }
   return {};
 }
@@ -191,6 +194,7 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
                        "column " + std::to_string(col) + " holds a character that is not plain ASCII text"};
     }
   }
+  if (Fail f = Nesting(file.string(), text)) return f;
   toml::table t;
   try {
     t = toml::parse(text, file.string());

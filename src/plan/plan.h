@@ -93,7 +93,8 @@ struct PlanStand {
   std::string source;
   // Its printer copy and charts folder are named after this: one path
   // component, the key itself for a tree-list file, the name `vando import`
-  // would give an imported stand, kept apart from the others by _2, _3...
+  // would give an imported stand; one whose name is taken before gets its
+  // own short digest after it.
   std::string name;
   std::optional<float> acres;       // of the tract; none when not given
   std::vector<std::string> groups;  // the plan's groups it is in, sorted
@@ -111,6 +112,11 @@ struct Plan {
   std::vector<PlanStep> steps;
   PlanEconomics econ;
   std::filesystem::path database, csv, printer, charts;  // empty when not asked for
+  // The rest of what the plan reads, so that no output is written over it:
+  // every entry of `stands` (a pattern or a file, from the plan's folder),
+  // stands_csv and the ECON.DEF read (empty when none).
+  std::vector<std::filesystem::path> standEntries;
+  std::filesystem::path standsCsv, econFile;
   int guide = 0;  // the stocking figures' guide: 0 the larger share, 1 oak, 2 shortleaf pine
   std::vector<std::string> groups;  // every group a stand is in, sorted
   bool classRows = false;  // [output] detail = "classes": every group and class row

@@ -61,6 +61,12 @@ Fail StandsCsvColumns(const Reader& r, const toml::table& t, const std::string& 
 Fail TractTables(const Reader& r, const toml::table& t);
 // A stand key against a pattern of `*`, `?` and `[...]`.
 bool StandMatches(const std::string& pattern, const std::string& key);
+// The deepest a plan nests tables, dotted keys and lists: every plan of
+// ours stays within 6 ([[economics.activity]] with its occurrences).
+constexpr int kMaxNesting = 16;
+// A plan nested deeper, named by line and column, before the TOML library
+// (which recurses once a level) reads it.
+Fail Nesting(const std::string& file, std::string_view text);
 // The whole file, or nullopt with `why` ("is a folder, not a plain file").
 std::optional<std::string> WholeFile(const std::filesystem::path& f, std::string& why);
 

@@ -9,10 +9,12 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "import/import.h"
 #include "plan/plan_fields.h"
 #include "stand/file_names.h"
+#include "text/digest.h"
 
 namespace vando::planread {
 namespace {
@@ -37,6 +39,7 @@ Fail Stands(const Reader& r, const toml::table& t) {
     if (!e.is_string()) return r.Error(&e, "stands", "must be a list of tree-list file names or patterns");
     const std::filesystem::path written = e.as_string()->get();
     const std::filesystem::path full = written.is_absolute() ? written : r.plan.folder / written;
+    r.plan.standEntries.push_back(full);
     std::vector<std::filesystem::path> found;
     const std::string leaf = full.filename().string();
     if (HasWildcard(leaf)) {
@@ -97,6 +100,7 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
   };
   const std::filesystem::path treesFile = path(*trees);
   const std::filesystem::path standsFile = stands ? path(*stands) : std::filesystem::path();
+  r.plan.standsCsv = standsFile;
   std::string why;
   const auto treesText = WholeFile(treesFile, why);
   if (!treesText) return r.Error(t.get("trees_csv"), "trees_csv", "\"" + *trees + "\" " + why);
@@ -141,7 +145,9 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
 // Every stand's name for its output files, in key order, so that the
 // same plan names them alike for any number of jobs and any shard.
 void NameOutputs(Plan& plan) {
-  std::set<std::string> taken;  // upper case: a folder may not tell case apart
+  // Upper case: a folder may not tell case apart.
+  std::unordered_set<std::string> taken;
+  taken.reserve(plan.stands.size() * 2);
   auto upper = [](std::string v) {
     std::transform(v.begin(), v.end(), v.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -152,10 +158,12 @@ void NameOutputs(Plan& plan) {
     const bool asIs = !s.imported && s.key != "." && s.key != ".." && !s.key.empty() &&
                       s.key.find('/') == std::string::npos;
     std::string name = asIs ? s.key : StandFileName(s.key);
-    for (int n = 2; taken.count(upper(name)); ++n) {
+    // A clash takes the key's own digest: no other stand is renamed by it.
+    for (int n = 1; taken.count(upper(name)); ++n) {
       if (asIs) {
         const std::filesystem::path k(s.key);
-        name = k.stem().string() + "_" + std::to_string(n) + k.extension().string();
+        name = k.stem().string() + "_" + ShortDigest(n == 1 ? s.key : s.key + "#" + std::to_string(n)) +
+               k.extension().string();
       } else {
         name = StandFileName(s.key, n);
       }

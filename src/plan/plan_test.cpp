@@ -9,6 +9,7 @@
 #include <map>
 
 #include "plan/database.h"
+#include "plan/plan_fields.h"
 #include "plan/progress.h"
 #include "plan/run.h"
 #include "stand/test_data.h"
@@ -164,8 +165,50 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
   }
 }
 
+// The TOML library follows a dotted key or table name by recursion, one
+// call a level: 131,000 levels (a plan of 262 KB) overflowed the stack.
+// Nesting is counted before the library reads the plan, through keys,
+// tables, lists and inline tables alike, and not inside strings and comments.
+TEST(PlanReader, RefusesAPlanNestedDeeperThanAnyPlanBeforeReadingIt) {
+  auto dotted = [](int n) {
+    std::string s = "a";
+    for (int k = 1; k < n; ++k) s += ".a";
+    return s;
+  };
+  const std::string head = "stands = [\"OAKHICK.DAT\"]\n";
+  const std::string deep = "nests tables, keys and lists 17 levels deep; a plan nests at most 16";
+  const std::string brackets(20, '[');
+  const struct {
+    std::string text;
+    std::string what;
+  } cases[] = {
+      {head + "[" + dotted(131000) + "]\n", "plan.toml:2: column 33 " + deep},
+      {head + "x." + dotted(131000) + " = 1\n", "plan.toml:2: column 32 " + deep},
+      {head + "[[a.b]]\nc = [{d = {e.f = [[[[[[[[[[[1]]]]]]]]]]]}}]\n", "plan.toml:3: column 27 " + deep},
+      // Strings and comments hold no levels, and their line ends count.
+      {head + "s = \"\"\"" + brackets + dotted(20) + "\n\\\"\"\"]]]\"\"\"\"\n# " + brackets + "\nt = '''" +
+           brackets + "\n'''\n" + dotted(17) + " = 3\n",
+       "plan.toml:7: column 32 " + deep},
+      // As deep as a plan may be: read, and refused for its key.
+      {head + "[" + dotted(16) + "]\nb = 1\n", "plan.toml:2: a: unknown key"},
+      {head + "x = [[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]\n", "plan.toml:2: x: unknown key"},
+      {head + "a = {\"" + dotted(20) + "\" = '" + brackets + "'}\n", "plan.toml:2: a: unknown key"},
+      // Left to the library (once counted for ever).
+      {head + "[a,}]\n", "plan.toml:2: Error while parsing table header"},
+  };
+  for (const auto& c : cases) {
+    PlanFolder f;
+    const auto e = f.Parse(c.text);
+    ASSERT_TRUE(e.has_value()) << c.text.substr(0, 200);
+    EXPECT_NE(e->What().find(c.what), std::string::npos) << e->What() << "\nfor\n" << c.text.substr(0, 200);
+  }
+}
+
 // Stand ids of a cruise are anyone's text: the names of their output
-// files are one component each, by the import's rule, kept apart in key order.
+// files are one component each, by the import's rule; a name taken before
+// gets the high half of the key's own FNV-1a digest ("..": 07da1a07...,
+// "OAKHICK.DAT": c86493f5..., "a": af63dc4c...), so a stand added to the
+// plan renames no other.
 TEST(PlanReader, OutputNamesAreOneSafeComponentEach) {
   PlanFolder f;
   {
@@ -181,10 +224,24 @@ TEST(PlanReader, OutputNamesAreOneSafeComponentEach) {
   // Key order: "." < ".." < "../../x" < "/abs/path/victim" < "A" < "OAKHICK" < "OAKHICK.DAT"
   // (the tree-list file) < "a".
   const std::map<std::string, std::string> expected = {
-      {".", "_.DAT"},          {"..", "__2.DAT"},    {"../../x", "_X.DAT"},
+      {".", "_.DAT"},          {"..", "__07DA1A07.DAT"},    {"../../x", "_X.DAT"},
       {"/abs/path/victim", "_ABS_PATH_VICTIM.DAT"}, {"A", "A.DAT"},
-      {"OAKHICK", "OAKHICK.DAT"}, {"OAKHICK.DAT", "OAKHICK_2.DAT"}, {"a", "A_2.DAT"}};
+      {"OAKHICK", "OAKHICK.DAT"}, {"OAKHICK.DAT", "OAKHICK_C86493F5.DAT"}, {"a", "A_AF63DC4C.DAT"}};
   EXPECT_EQ(names, expected);
+  // Ids sharing their first 28 characters: every one a name of its own,
+  // the same whichever others the plan holds.
+  Plan plan;
+  for (const char* id : {"Compartment 12 north ridge plot 1", "Compartment 12 north ridge plot 2",
+                         "Compartment 12 north ridge plot 3"})
+    plan.stands.push_back({id, "TREES.CSV", true, "", "", "TREES.CSV", "", {}, {}, 0});
+  planread::NameOutputs(plan);
+  const std::string third = plan.stands[2].name;
+  plan.stands.erase(plan.stands.begin() + 1);
+  planread::NameOutputs(plan);
+  EXPECT_EQ(plan.stands[1].name, third);
+  EXPECT_EQ(plan.stands[0].name, "COMPARTMENT_12_NORTH_RIDGE_P.DAT");
+  EXPECT_EQ(third.size(), 32u);
+  EXPECT_EQ(third.substr(0, 20), "COMPARTMENT_12_NORT_");  // 19 of the id, "_", 8 digits
 }
 
 // A plan naming a pipe would wait for ever for its text.
@@ -245,10 +302,12 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
   {
     ResultsDatabase db("r.sqlite");
     bool resumed = true;
-    const std::int64_t a = db.BeginRun({"plan A", "v", "A=5", "", 2}, resumed);
+    RunRecord planA{"plan A", "v", "A=5", "", 2, "/p/plan.toml", {"runopt", "econ", "species", {{"S1.DAT", "d1"}}}};
+    const std::int64_t a = db.BeginRun(planA, resumed);
     EXPECT_FALSE(resumed);
     StandRows s;
     s.key = "S1.DAT";
+    s.inputDigest = "d1";
     s.ok = true;
     CsvRow row(CsvTables()[0].header.size(), "");
     row[0] = "FARM";
@@ -258,12 +317,12 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
     s.tables.push_back({"CONDITIONS.CSV", {row}, {}});
     s.log.push_back({2034, 1, "Thin"});
     db.Commit(a, s);
-    EXPECT_EQ(db.DoneStands(a), std::set<std::string>{"S1.DAT"});
+    EXPECT_EQ(db.DoneStands(a), (std::map<std::string, bool>{{"S1.DAT", true}}));
     EXPECT_THROW(db.Commit(a, s), DatabaseError);  // a stand is recorded once
-    EXPECT_EQ(db.BeginRun({"plan A", "v", "A=5", "", 2}, resumed), a);
+    EXPECT_EQ(db.BeginRun(planA, resumed), a);
     EXPECT_TRUE(resumed);
-    EXPECT_NE(db.BeginRun({"plan A", "v", "A=5", "1/2", 1}, resumed), a);  // a shard is a run of its own
-    EXPECT_NE(db.BeginRun({"plan B", "v", "A=5", "", 2}, resumed), a);
+    EXPECT_NE(db.BeginRun({"plan A", "v", "A=5", "1/2", 1, "", {}}, resumed), a);  // a shard is a run of its own
+    EXPECT_NE(db.BeginRun({"plan B", "v", "A=5", "", 2, "", {}}, resumed), a);
     db.FinishRun(a);  // which makes the indexes
   }
   sqlite3* db = nullptr;
@@ -279,11 +338,141 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
             1);
   EXPECT_EQ(Count(db, "SELECT stands_ok FROM runs WHERE run_id = 1"), 1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM management_log WHERE year = 2034 AND description = 'Thin'"), 1);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM stands WHERE input_digest = 'd1' AND table_rows = 'conditions=1 "
+                      "volumes=0 summary=0 cashflow=0 npvprofile=0 performance=0 sensitivity=0 risk=0 "
+                      "management_log=1'"),
+            1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM stands"), 1);  // the refused second commit left nothing
   EXPECT_EQ(Count(db, "SELECT count(*) FROM conditions"), 1);
   EXPECT_EQ(Count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
             static_cast<int>(CsvTables().size() + TractTables().size()) + 2 + 2);  // + the two UNIQUE constraints
   sqlite3_close(db);
+}
+
+// A run resumed with other inputs would mix figures of two settings: it is
+// refused, naming each change, unless restarted under a new run id.
+TEST(ResultsDatabase, AResumeWhoseInputsChangedIsRefusedUnlessRestarted) {
+  TestFolder f;
+  ResultsDatabase db("r.sqlite");
+  bool resumed = false;
+  const RunRecord before{"plan", "v", "A=5 B=10", "", 2, "/p/plan.toml",
+                         {"runopt", "econ", "species", {{"S1.DAT", "d1"}, {"S2.DAT", "d2"}}}};
+  const std::int64_t id = db.BeginRun(before, resumed);
+  StandRows s;
+  s.key = "S1.DAT";
+  s.inputDigest = "d1";
+  s.ok = true;
+  db.Commit(id, s);
+  struct Case {
+    const char* what;
+    RunRecord now;
+    std::string message;
+  };
+  auto with = [&](auto change) {
+    RunRecord r = before;
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"RUNOPT.DEF", with([](RunRecord& r) { r.inputs.runOptions = "other"; }), "RUNOPT.DEF has changed"},
+      {"ECON.DEF", with([](RunRecord& r) { r.inputs.econ = "other"; }), "ECON.DEF has changed"},
+      {"species", with([](RunRecord& r) { r.inputs.speciesTable = "x"; }), "the species table has changed"},
+      {"options", with([](RunRecord& r) { r.options = "A=5 B=5"; }), "the run options have changed"},
+      {"a stand's tree list", with([](RunRecord& r) { r.inputs.stands["S1.DAT"] = "d9"; }),
+       "the tree list of the stand S1.DAT has changed"},
+      {"a stand gone", with([](RunRecord& r) { r.inputs.stands.erase("S1.DAT"); }),
+       "the stand S1.DAT is no longer in the plan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      db.BeginRun(c.now, resumed);
+      ADD_FAILURE() << "resumed";
+    } catch (const InputsChanged& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("--restart"), std::string::npos) << e.what();
+    }
+  }
+  // A stand not projected yet may change, and a stand may be added.
+  EXPECT_EQ(db.BeginRun(with([](RunRecord& r) { r.inputs.stands["S2.DAT"] = "d9"; r.inputs.stands["S3.DAT"] = "d3"; }),
+                        resumed), id);
+  EXPECT_TRUE(resumed);
+  const RunRecord changed = with([](RunRecord& r) { r.inputs.runOptions = "other"; });
+  const std::int64_t again = db.BeginRun(changed, resumed, true);
+  EXPECT_GT(again, id);
+  EXPECT_FALSE(resumed);
+  EXPECT_TRUE(db.DoneStands(again).empty());
+  EXPECT_EQ(db.BeginRun(changed, resumed), again);  // the restarted run resumes as any other
+  EXPECT_TRUE(resumed);
+}
+
+// A database of something else is left exactly as it was: no tables of
+// ours, no write-ahead log; the connection is closed (no leak).
+TEST(ResultsDatabase, RefusesADatabaseOfSomethingElse) {
+  TestFolder f;
+  for (const char* schema : {"CREATE TABLE notes (x)", "CREATE TABLE runs (id, what)"}) {
+    SCOPED_TRACE(schema);
+    std::filesystem::remove("other.sqlite");
+    sqlite3* o = nullptr;
+    sqlite3_open("other.sqlite", &o);
+    sqlite3_exec(o, schema, nullptr, nullptr, nullptr);
+    sqlite3_close(o);
+    try {
+      ResultsDatabase db("other.sqlite");
+      ADD_FAILURE() << "opened";
+    } catch (const NotOurDatabase& e) {
+      EXPECT_NE(std::string(e.what()).find("\"other.sqlite\" is not one of vando run: it holds the tables"),
+                std::string::npos) << e.what();
+    }
+    ASSERT_EQ(sqlite3_open("other.sqlite", &o), SQLITE_OK);
+    EXPECT_EQ(Count(o, "SELECT count(*) FROM sqlite_master"), 1);
+    sqlite3_close(o);
+    std::ifstream file("other.sqlite", std::ios::binary);
+    char header[20] = {};
+    file.read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);  // the file format of a rollback journal, not WAL's 2
+  }
+}
+
+// Pages damaged under a run to resume: SQLite's quick check refuses it.
+TEST(ResultsDatabase, RefusesToResumeADamagedDatabase) {
+  TestFolder f;
+  const RunRecord run{"plan", "v", "A=5", "", 40, "", {"", "", "", {}}};
+  {
+    ResultsDatabase db("r.sqlite");
+    bool resumed = false;
+    const std::int64_t id = db.BeginRun(run, resumed);
+    CsvRow row(CsvTables()[0].header.size(), "12.5");
+    for (int k = 0; k < 40; ++k) {
+      StandRows s;
+      s.key = "S" + std::to_string(k);
+      s.ok = true;
+      s.tables.push_back({"CONDITIONS.CSV", std::vector<CsvRow>(50, row), {}});
+      db.Commit(id, s);
+    }
+  }
+  sqlite3* o = nullptr;
+  sqlite3_open("r.sqlite", &o);
+  sqlite3_exec(o, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  const int pageSize = Count(o, "PRAGMA page_size");
+  const int pages = Count(o, "PRAGMA page_count");
+  sqlite3_close(o);
+  ASSERT_GT(pages, 6);
+  {
+    // Scribbled over the pages in the middle of the file.
+    std::fstream file("r.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(pageSize) * (pages / 2));
+    const std::string junk(static_cast<std::size_t>(pageSize) * 2, '\x5a');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  try {
+    ResultsDatabase db("r.sqlite");
+    bool resumed = false;
+    db.BeginRun(run, resumed);
+    ADD_FAILURE() << "resumed a damaged database";
+  } catch (const DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+  }
 }
 
 TEST(ResultsDatabase, ColumnTypesAndNames) {

@@ -288,7 +288,7 @@ TEST(Prescriptions, TractTablesAddTheStandsUpByTheirAcres) {
   TestFolder f;
   {
     ResultsDatabase db((f.dir / "t.sqlite").string());
-    RunRecord run{"plan", "test", "", "", 3};
+    RunRecord run{"plan", "test", "", "", 3, "", {}};
     bool resumed = false;
     const std::int64_t id = db.BeginRun(run, resumed);
     auto stand = [&](const char* key, std::optional<float> acres, const char* groups,

@@ -1,5 +1,6 @@
 #include "plan/stand_job.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,9 +9,11 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <utility>
 
 #include "charts/charts.h"
 #include "driver/screens.h"
@@ -22,6 +25,7 @@
 #include "stand/tree_file.h"
 #include "stocking/stocking.h"
 #include "text/format.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace {
@@ -36,6 +40,13 @@ struct StandFailure : std::runtime_error {
 class ScreenTail : public std::streambuf {
  public:
   std::string Text() const { return kept_; }
+  // Bytes written so far, a mark for Since.
+  std::size_t Total() const { return total_; }
+  // What was written after `mark`, as far as it is kept.
+  std::string Since(std::size_t mark) const {
+    const std::size_t first = total_ - kept_.size();
+    return mark <= first ? kept_ : kept_.substr(mark - first);
+  }
 
  protected:
   int overflow(int c) override {
@@ -52,11 +63,13 @@ class ScreenTail : public std::streambuf {
 
  private:
   void Keep(std::string_view s) {
+    total_ += s.size();
     kept_.append(s);
     if (kept_.size() > 2 * kKept) kept_.erase(0, kept_.size() - kKept);
   }
   static constexpr std::size_t kKept = 4096;
   std::string kept_;
+  std::size_t total_ = 0;
 };
 
 // The last lines of the screen that say something, one line.
@@ -86,6 +99,35 @@ std::string LastWords(const std::string& screen, int lines) {
   return out;
 }
 
+// What the dialogue wrote between an answer and the next question, as one
+// line: the lines up to its first pause (what follows a pause is the next
+// screen), escape sequences and empty lines left out; the question itself,
+// still open, is not among them.
+std::string DialogueSaid(const std::string& screen, bool afterAnswer) {
+  std::string out;
+  int lines = 0;
+  std::size_t b = afterAnswer ? screen.find('\n') : 0;  // the rest of the answer's line
+  if (b == std::string::npos) return "";
+  if (afterAnswer) ++b;
+  for (std::size_t e; lines < 4 && (e = screen.find('\n', b)) != std::string::npos; b = e + 1) {
+    std::string line;
+    for (std::size_t i = b; i < e; ++i) {
+      if (screen[i] == '\x1b') {  // ESC [ digits ; ... letter
+        while (i + 1 < e && !std::isalpha(static_cast<unsigned char>(screen[i + 1]))) ++i;
+        ++i;
+      } else if (screen[i] != '\f' && screen[i] != '\r') {
+        line += screen[i];
+      }
+    }
+    const std::string said = Trim(line);
+    if (said.empty()) continue;
+    if (said.rfind("Press <ENTER>", 0) == 0) break;
+    out += (out.empty() ? "" : " ") + said;
+    ++lines;
+  }
+  return out;
+}
+
 // One answer, and a part of the question it answers: an answer the
 // dialogue did not ask for (it refused the one before) stops the stand.
 struct Key {
@@ -95,6 +137,8 @@ struct Key {
   // The answer formed when it is asked (from the stand as it is then):
   // empty, or why it cannot be.
   std::function<std::string(std::string& text)> fill;
+  // Run when the next question comes, the dialogue done with this answer.
+  std::function<void()> after;
 };
 
 // A check that passes: from here on a failure is the plan's, not an answer
@@ -105,23 +149,35 @@ class PlanKeys : public LineSource {
  public:
   void Add(std::string text, std::string expect, std::function<std::string()> check = nullptr,
            std::function<std::string(std::string&)> fill = nullptr) {
-    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill)});
+    keys_.push_back({std::move(text), std::move(expect), std::move(check), std::move(fill), nullptr});
+  }
+  // `f` runs once the dialogue has taken the last answer added and asks again.
+  void AfterLast(std::function<void()> f) { keys_.back().after = std::move(f); }
+  // The screen the dialogue writes on, so that a question the plan did not
+  // foresee is named with what the dialogue said after the last answer.
+  void Watch(Console& con, const ScreenTail& tail) {
+    con_ = &con;
+    tail_ = &tail;
   }
   bool Read(Answer, std::string_view shown, std::string& line) override {
+    if (after_) std::exchange(after_, nullptr)();
     const std::string asked = Question(shown);
+    if (con_) con_->Flush();
+    const std::size_t now = tail_ ? tail_->Total() : 0;
     if (keys_.empty()) {
       failure_ = "the dialogue asked \"" + asked + "\", which the plan does not answer";
+      Said();
       return false;
     }
     Key k = std::move(keys_.front());
     keys_.pop_front();
     if (!k.expect.empty() && shown.find(k.expect) == std::string_view::npos) {
       failure_ = "the dialogue asked \"" + asked + "\" where the plan answers \"" + Question(k.expect) + "\"";
+      Said();
       return false;
     }
     if (k.check) {
       failure_ = k.check();
-      refused_ = false;
       if (!failure_.empty()) return false;
     }
     if (k.fill) {
@@ -129,13 +185,17 @@ class PlanKeys : public LineSource {
       if (!failure_.empty()) return false;
     }
     line = k.text;
+    after_ = std::move(k.after);
+    answered_ = true;
+    answeredAt_ = now;
     return true;
   }
-  // The dialogue refused an answer: its screen says why.
-  bool refused() const { return refused_; }
   // Who the next answers are for, named in a failure.
   void For(std::string who) { who_ = std::move(who); }
-  std::string Failure() const { return failure_.empty() ? "" : who_ + failure_; }
+  std::string Failure() const {
+    if (failure_.empty()) return "";
+    return who_ + failure_ + (said_.empty() ? "" : "; the screen before: " + said_);
+  }
 
  private:
   // A question as a person reads it: no carriage control, no blanks around.
@@ -144,10 +204,20 @@ class PlanKeys : public LineSource {
     if (b == std::string_view::npos) return "";
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
   }
+  // The dialogue took another way than the plan's answers foresee (it
+  // refused the last one, or had nothing to do with it): its words say why.
+  void Said() {
+    if (tail_) said_ = DialogueSaid(tail_->Since(answeredAt_), answered_);
+  }
   std::deque<Key> keys_;
+  std::function<void()> after_;
   std::string failure_;
-  bool refused_ = true;
+  std::string said_;
   std::string who_;
+  Console* con_ = nullptr;
+  const ScreenTail* tail_ = nullptr;
+  bool answered_ = false;        // any answer given yet
+  std::size_t answeredAt_ = 0;   // the screen's length when the last one was given
 };
 
 // A number as a person would type it; the dialogue reads 10 characters.
@@ -177,17 +247,19 @@ class PlanChoices : public StandChoices {
   void ReadStand(Program& p) override {
     keys_.For("the tree list: ");
     keys_.Add("N", "");  // "see the tree list?" stands on a line of its own
+    // The digest of the very bytes projected, recorded with the stand.
+    std::string text;
+    const std::string why = StandInput(stand_, text);
+    out_.inputDigest = InputDigest(text);
     if (!stand_.refusal.empty()) throw StandFailure(stand_.refusal);
-    if (stand_.imported) {
-      std::istringstream in(stand_.text);
-      ReadOpenedTreeList(p, stand_.key, in);
-    } else {
-      std::ifstream in(stand_.file, std::ios::binary);
-      if (!in) throw StandFailure("cannot open \"" + stand_.file.string() + "\": " + std::strerror(errno));
-      ReadOpenedTreeList(p, stand_.key, in);
-    }
+    if (!why.empty()) throw StandFailure(why);
+    std::istringstream in(text);
+    ReadOpenedTreeList(p, stand_.key, in);
+    read_ = true;
     CheckStepYears(p);
   }
+  // The stand's tree list was read whole.
+  bool StandRead() const { return read_; }
 
   void OpenEconomics(Program& p) override {
     keys_.For("economics: ");
@@ -232,14 +304,17 @@ class PlanChoices : public StandChoices {
   // Log entries made since the last management are of its year.
   void Attribute(Program& p) {
     const ManagementLog& log = p.st.log;
-    for (; copied_ < log.count && logFrom_ <= kLogLines; ++copied_)
-      out_.log.push_back({logYear_, static_cast<int>(out_.log.size()) + 1, Trim(log.line.at(copied_))});
+    for (; copied_ < log.count && logFrom_ <= kLogLines; ++copied_) {
+      const auto note = notes_.find(copied_);
+      out_.log.push_back({logYear_, static_cast<int>(out_.log.size()) + 1,
+                          Trim(log.line.at(copied_)) + (note != notes_.end() ? note->second : "")});
+    }
     // What the plan notes of an action follows the action's own line.
-    for (StandRows::LogEntry& n : notes_) {
+    for (StandRows::LogEntry& n : separate_) {
       n.entry = static_cast<int>(out_.log.size()) + 1;
       out_.log.push_back(std::move(n));
     }
-    notes_.clear();
+    separate_.clear();
   }
 
  private:
@@ -287,6 +362,7 @@ class PlanChoices : public StandChoices {
     }
     const PlanStep& s = *due_[i];
     keys_.For(Who(p, s) + ": ");
+    stepLogCount_ = p.st.log.count;
     if (p.st.BATOT <= 0) return "no live trees are left to cut";
     if (p.st.log.count >= kLogLines)
       return "The management log is full: it holds " + std::to_string(kLogLines) + " actions.";
@@ -352,10 +428,23 @@ class PlanChoices : public StandChoices {
         std::string why, missed;
         const std::optional<float> target = StockingTarget(*prog, typed, ba + 1, level, why, &missed);
         if (target) text = TypedBasalArea(*target);
-        if (!missed.empty()) notes_.push_back({prog->st.year, 0, who + ": " + missed});
+        if (!missed.empty()) separate_.push_back({prog->st.year, 0, who + ": " + missed});
         return why;
       });
     }
+    // The log line names the basal area answered, a class's in a class
+    // thinning: the stand's own, and its stocking, go beside it.
+    if (s.stocking || s.toBLine)
+      keys_.AfterLast([this, prog] {
+        const ManagementLog& log = prog->st.log;
+        if (log.count <= stepLogCount_) return;  // nothing was cut
+        const StockingFigures f = StandStocking(*prog);
+        std::string note = "; the stand is left at " + Trim(F(StandingTotals(prog->trees).ba, 9, 1)) +
+                           " sq ft of basal area";
+        if (f.defined)
+          note += ", " + Trim(F(f.percent, 9, 1)) + " % stocking on the " + Guide(f.guide).name + " guide";
+        notes_[log.count - 1] = note;
+      });
   }
 
   void SettingsKeys(const Program& p) {
@@ -435,11 +524,14 @@ class PlanChoices : public StandChoices {
   PlanKeys& keys_;
   StandRows& out_;
   bool evaluated_ = false;
+  bool read_ = false;
+  int stepLogCount_ = 0;           // log entries before the step being answered
+  std::map<int, std::string> notes_;  // by log entry: what the plan adds to its line
   int logFrom_ = kLogLines + 1;  // no management yet
   int logYear_ = 0;
   int copied_ = 0;  // lines of the program's management log in out_.log
   std::vector<const PlanStep*> due_;  // the steps of this year's management
-  std::vector<StandRows::LogEntry> notes_;  // the plan's notes of the action under way
+  std::vector<StandRows::LogEntry> separate_;  // the plan's own entries after the action's line
 };
 
 // Marks a charts folder as the run's own: only such a folder is ever
@@ -452,21 +544,33 @@ bool OwnFolder(const std::filesystem::path& folder) {
          std::filesystem::is_regular_file(folder / kChartsMark, ec);
 }
 
+constexpr std::size_t kNameMax = 255;  // bytes of one file name on Linux's file systems
+
 // A fresh folder to draw a stand's charts in, beside where they go; one a
-// killed run left is the run's own and drawn afresh.
-std::filesystem::path DrawingFolder(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.parent_path() / ("." + target.filename().string() + ".drawing");
+// killed run left is the run's own and drawn afresh. A name too long to
+// take ".drawing" is drawn under its digest. Empty, with `why`, when none
+// can be made: the stand's charts are not drawn, its figures stand.
+std::filesystem::path DrawingFolder(const std::filesystem::path& target, std::string& why) {
+  const std::string name = target.filename().string();
+  const std::string drawing = "." + name + ".drawing";
+  const std::filesystem::path folder =
+      target.parent_path() / (drawing.size() <= kNameMax ? drawing : "." + InputDigest(name) + ".drawing");
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);
   // A link there is removed, never followed; a folder only when it is the run's own.
   std::error_code there;
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder, there)) || OwnFolder(folder))
     std::filesystem::remove_all(folder, ec);
-  if (ec || !std::filesystem::create_directory(folder, ec) || ec)
-    throw StandFailure("cannot make the folder \"" + folder.string() + "\": " +
-                       (ec ? ec.message() : "something of that name is there and was not made by vando run"));
-  if (const int e = WriteNewFile(folder / kChartsMark, "charts drawn by vando run\n"); e != 0)
-    throw StandFailure("cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(e));
+  if (ec || !std::filesystem::create_directory(folder, ec) || ec) {
+    why = "cannot make the folder \"" + folder.string() + "\": " +
+          (ec ? ec.message() : "something of that name is there and was not made by vando run");
+    return {};
+  }
+  if (const int e = WriteNewFile(folder / kChartsMark, "charts drawn by vando run\n"); e != 0) {
+    why = "cannot write \"" + (folder / kChartsMark).string() + "\": " + std::strerror(e);
+    std::filesystem::remove_all(folder, ec);
+    return {};
+  }
   return folder;
 }
 
@@ -509,14 +613,65 @@ void Charts(Program& p, PlanKeys& keys, const std::filesystem::path& folder, std
   }
 }
 
+// Draws the stand's charts into a drawing folder and puts it in place when
+// every chart was written; a chart that cannot be written is named in
+// `out.chartErrors` and the folder stays aside, to be drawn again.
+void DrawCharts(Program& p, PlanKeys& keys, const Plan& plan, const PlanStand& stand, StandRows& out) {
+  const std::filesystem::path target = plan.charts / stand.name;
+  std::string why;
+  const std::filesystem::path folder = DrawingFolder(target, why);
+  if (folder.empty()) {
+    out.chartErrors.push_back(why);
+    return;
+  }
+  const std::size_t errorsBefore = out.chartErrors.size();
+  Charts(p, keys, folder, out.chartErrors);
+  const std::string written = " Chart written: ";
+  // Named after the stand: every stand of a plan has its own name.
+  const std::string name = std::filesystem::path(stand.name).stem().string();
+  std::vector<std::string> files;
+  for (const std::string& line : WriteStandCharts(p, folder, name))
+    if (line.rfind(written, 0) == 0) {
+      files.push_back(line.substr(written.size()));
+    } else {
+      out.chartErrors.push_back(line.substr(1));
+    }
+  std::string moved = "not all written";
+  if (out.chartErrors.size() == errorsBefore) {
+    moved = PutInPlace(folder, target);
+    if (!moved.empty()) out.chartErrors.push_back(moved);
+  }
+  for (const std::string& f : files)
+    out.charts.push_back("Chart written: " + ((moved.empty() ? target : folder) / f).string());
+}
+
 }  // namespace
 
+std::string StandInput(const PlanStand& stand, std::string& text) {
+  if (stand.imported) {
+    text = stand.refusal.empty() ? stand.text : "refused by the import: " + stand.refusal;
+    return "";
+  }
+  std::ifstream in(stand.file, std::ios::binary);
+  if (!in) {
+    text = "cannot be read";
+    return "cannot open \"" + stand.file.string() + "\": " + std::strerror(errno);
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  text = bytes.str();
+  return "";
+}
+
+bool ChartsInPlace(const Plan& plan, const PlanStand& stand) { return OwnFolder(plan.charts / stand.name); }
+
 StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
-                           const PlanStand& stand) {
+                           const PlanStand& stand, bool chartsOnly) {
   const auto start = std::chrono::steady_clock::now();
   StandRows out;
   out.key = stand.key;
   out.sourceFile = stand.source;
+  out.chartsOnly = chartsOnly;
   ScreenTail tail;
   std::ostream screen(&tail);
   std::istringstream noKeys;
@@ -524,11 +679,13 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.SetKeyboardIsFile(true);
   con.SetPausesWait(false);
   PlanKeys keys;
+  keys.Watch(con, tail);
   con.AttachLineSource(&keys);
   FileReplacement printerFile;
   std::ostream printer(&printerFile);
-  const std::filesystem::path printerName = plan.printer.empty() ? std::filesystem::path()
-                                                                 : plan.printer / (stand.name + ".LPT1");
+  const std::filesystem::path printerName = plan.printer.empty() || chartsOnly
+                                                ? std::filesystem::path()
+                                                : plan.printer / (stand.name + ".LPT1");
   if (!printerName.empty()) {
     printerFile.Begin(printerName);
     con.AttachPrinter(&printer);
@@ -553,43 +710,31 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     // As the dialogue does when the user runs again.
     con.ClearScreen();
     ShowProjectionSummary(*p);
-    if (!plan.charts.empty()) {
-      const std::filesystem::path target = plan.charts / stand.name;
-      const std::filesystem::path folder = DrawingFolder(target);
-      Charts(*p, keys, folder, out.chartErrors);
-      const std::string written = " Chart written: ";
-      // Named after the stand: every stand of a plan has its own name.
-      const std::string name = std::filesystem::path(stand.name).stem().string();
-      std::vector<std::string> files;
-      for (const std::string& line : WriteStandCharts(*p, folder, name))
-        if (line.rfind(written, 0) == 0) {
-          files.push_back(line.substr(written.size()));
-        } else {
-          out.chartErrors.push_back(line.substr(1));
-        }
-      const std::string moved = PutInPlace(folder, target);
-      if (!moved.empty()) out.chartErrors.push_back(moved);
-      for (const std::string& f : files)
-        out.charts.push_back("Chart written: " + ((moved.empty() ? target : folder) / f).string());
-    }
+    // Its figures are whole: a chart that cannot be drawn does not undo them.
     out.ok = true;
+    if (!plan.charts.empty()) DrawCharts(*p, keys, plan, stand, out);
   } catch (const ProgramExit&) {
     con.Flush();
-    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3)
-                  : keys.refused() ? keys.Failure() + "; the screen before: " + LastWords(tail.Text(), 2)
-                                   : keys.Failure();
+    out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3) : keys.Failure();
   } catch (const StandFailure& f) {
     out.message = f.what();
   }
+  // A stand file may be any file: no control character of it reaches the
+  // database as it is.
+  out.message = Escaped(out.message);
   if (!printerName.empty()) {
     printer.flush();
     if (const int e = printerFile.Commit(); e != 0)
       out.chartErrors.push_back("cannot write the printer copy \"" + printerName.string() + "\": " +
                                 std::strerror(e));
   }
-  out.property = Trim(p->hdr.property);
-  // An imported stand's whole id, not the 8 characters its tree list holds.
-  out.stand = stand.imported ? stand.key : Trim(p->hdr.stand);
+  // The header of a file that does not read as a tree list says nothing of
+  // a stand (and the file may be anything).
+  if (choices.StandRead()) {
+    out.property = Trim(p->hdr.property);
+    // An imported stand's whole id, not the 8 characters its tree list holds.
+    out.stand = stand.imported ? stand.key : Trim(p->hdr.stand);
+  }
   out.acres = stand.acres;
   for (const std::string& g : stand.groups) out.groups += (out.groups.empty() ? "" : " ") + g;
   if (!out.ok) {

@@ -9,8 +9,14 @@ namespace vando {
 
 // Projects the stand in a program state of its own; `sp` and `dev` (the
 // species table read once) are only read. A stand that fails keeps no rows
-// and says why.
+// and says why. `chartsOnly`: for a stand recorded before whose charts are
+// not in place, the projection again to draw them (no printer copy).
 StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
-                           const PlanStand& stand);
+                           const PlanStand& stand, bool chartsOnly = false);
+// The tree list the stand is projected from, as text (the file's bytes,
+// the import's text): empty, or why it cannot be read.
+std::string StandInput(const PlanStand& stand, std::string& text);
+// Whether the stand's charts folder is in place, drawn whole by a run.
+bool ChartsInPlace(const Plan& plan, const PlanStand& stand);
 
 }  // namespace vando

@@ -12,43 +12,15 @@
 namespace vando {
 namespace {
 
-// The stand as the thinning sees it, in a program of its own; the log
-// starts empty so that the copy's entry always has room.
-std::unique_ptr<Program> Copy(const Program& p, Console& con) {
-  auto c = std::make_unique<Program>(con);
-  c->sp = p.sp;
-  c->opt = p.opt;
-  c->dev = p.dev;
-  c->marks = p.marks;
-  c->marks.graphicsAsked = true;
-  c->hdr = p.hdr;
-  c->trees = p.trees;
-  c->st = p.st;
-  c->st.log = ManagementLog();
-  c->guideChoice = p.guideChoice;
-  return c;
-}
-
 // Residual basal area less the level's on its ray after thinning to `ba`;
 // false when the copy's dialogue did not take the answers.
 bool Gap(const Program& p, std::vector<std::string> answers, std::size_t baAnswer, float ba,
          const StockingLevel& level, float& gap, float& residual) {
   answers.at(baAnswer) = TypedBasalArea(ba);
-  std::string keys;
-  for (const std::string& a : answers) keys += a + "\n";
-  std::istringstream in(keys);
-  std::ostringstream out;
-  Console con(in, out, false);
-  con.SetKeyboardIsFile(true);
-  con.SetPausesWait(false);
-  auto c = Copy(p, con);
-  try {
-    ManagementMenu(*c);
-  } catch (const ProgramExit&) {
-    return false;
-  }
+  const std::unique_ptr<TrialCut> c = TryThinning(p, answers);
+  if (!c->taken) return false;
   float levelBA = 0;
-  if (!LevelOfStand(*c, level, levelBA, residual)) {
+  if (!LevelOfStand(c->p, level, levelBA, residual)) {
     gap = -1;  // nothing left standing lies below any level
     residual = 0;
     return true;
@@ -58,6 +30,26 @@ bool Gap(const Program& p, std::vector<std::string> answers, std::size_t baAnswe
 }
 
 }  // namespace
+
+std::unique_ptr<TrialCut> TryThinning(const Program& p, const std::vector<std::string>& answers) {
+  auto c = std::make_unique<TrialCut>();
+  std::string keys;
+  for (const std::string& a : answers) keys += a + "\n";
+  c->keys.str(keys);
+  c->con.SetKeyboardIsFile(true);
+  c->con.SetPausesWait(false);
+  // The whole state; the outputs (CSV rows, ECON.DEF, charts) stay off, so
+  // that a trial writes nothing anywhere.
+  c->p.CopyStateFrom(p);
+  c->p.marks.graphicsAsked = true;
+  c->p.st.log = ManagementLog();
+  try {
+    ManagementMenu(c->p);
+    c->taken = true;
+  } catch (const ProgramExit&) {
+  }
+  return c;
+}
 
 bool LevelOfStand(const Program& p, const StockingLevel& level, float& levelBA, float& BA) {
   const StandingSums s = StandingTotals(p.trees);

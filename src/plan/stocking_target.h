@@ -4,7 +4,9 @@
 // on copies of the stand.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,20 @@ std::optional<float> StockingTarget(const Program& p, const std::vector<std::str
 // How far from a level of `levelBA` sq ft a residual may lie when none lies
 // within 0.1 sq ft: 1 sq ft or 2 % of the level, whichever is larger.
 float LevelTolerance(float levelBA);
+
+// A thinning tried on a copy of a program: its whole state (the console and
+// the outputs not), the management log emptied so that the entry always has
+// room.
+struct TrialCut {
+  std::istringstream keys;
+  std::ostringstream screen;
+  Console con{keys, screen, false};
+  Program p{con};
+  bool taken = false;  // the dialogue took every answer
+};
+// `answers` (the menu's letter first) given to the management menu of a
+// copy of `p`.
+std::unique_ptr<TrialCut> TryThinning(const Program& p, const std::vector<std::string>& answers);
 
 // The level's basal area on the ray of the standing trees of `p`, and their
 // basal area; false without standing trees.

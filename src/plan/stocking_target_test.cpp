@@ -5,12 +5,17 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "driver/screens.h"
+#include "manage/manage.h"
 #include "plan/plan.h"
 #include "plan/stand_job.h"
+#include "reports/reports.h"
 #include "stand/test_data.h"
+#include "stand/tree_file.h"
 #include "stocking/stocking.h"
 
 namespace vando {
@@ -99,13 +104,60 @@ TEST(PlanStocking, ThinningToTheBLineOrAPercentLeavesTheStandAtThatLevel) {
     if (c.raisesQMD) {
       EXPECT_GT(Num(after, "qmd_in"), Num(before, "qmd_in")) << c.step;
     }
-    // The log names the basal area reached.
+    // The log says what the stand was left at, the stand's basal area and
+    // stocking beside the basal area answered (a class's in a class thinning).
     ASSERT_FALSE(out.log.empty());
+    char left[120];
+    std::snprintf(left, sizeof left, "; the stand is left at %.1f sq ft of basal area, %.1f %% stocking on the OAK guide",
+                  ba, Num(after, "stocking_pct"));
+    EXPECT_NE(out.log[0].description.find(left), std::string::npos) << out.log[0].description << "\n" << left;
     if (!c.logsStandBA) continue;
     const std::string reached = std::to_string(static_cast<int>(std::lround(ba)));
     EXPECT_NE(out.log[0].description.find(" " + reached + " "), std::string::npos)
         << out.log[0].description;
   }
+}
+
+// A trial thinning decides as the real cut does only if it starts from the
+// same program: after a trial and the real cut with the same answers, the
+// two programs agree field for field (the real one begins with an empty
+// log, as a trial does). The stand has been reported, its economics set and
+// a summary row taken, so that every record holds something a copy of a
+// few fields would miss.
+TEST(PlanStocking, ATrialThinningAndTheRealCutAgreeFieldForField) {
+  std::istringstream keys("N\nB\nB\n\n\n60\n\n\n\n");
+  std::ostringstream screen;
+  Console con(keys, screen, false);
+  con.SetPausesWait(false);
+  auto p = std::make_unique<Program>(con);
+  LoadSpeciesTableFile(*p, kShippedData / "ROVOZED.DAT", nullptr);
+  p->marks.graphicsAsked = true;
+  p->opt.H = 1;
+  p->opt.I = 2;
+  SetClassesInUse(*p);
+  std::ifstream in(kShippedData / "OAKHICK.DAT");
+  ReadOpenedTreeList(*p, "OAKHICK.DAT", in);
+  StandReport(*p, "INITIAL CONDITIONS       ");
+  AppendCycleRow(*p);
+  p->econ.discountRate = 4;
+  p->econ.diary[0].name = "TAX";
+  p->cash.net[3] = 12;
+  p->invest.NPV = 100;
+  p->guideChoice = kOakGuide;
+  const std::unique_ptr<TrialCut> trial = TryThinning(*p, {"B", "B", "", "", "60", "", "", ""});
+  ASSERT_TRUE(trial->taken) << trial->screen.str();
+  ManagementMenu(*p);
+  const ProgramState& a = trial->p;
+  const ProgramState& b = *p;
+  EXPECT_LT(StandingTotals(b.trees).ba, 60.1f);  // the cut was made
+  EXPECT_TRUE(a.trees == b.trees);
+  EXPECT_TRUE(a.st == b.st);
+  EXPECT_TRUE(a.sp == b.sp);
+  EXPECT_TRUE(a.econ == b.econ);
+  EXPECT_TRUE(a.cash == b.cash);
+  EXPECT_TRUE(a.invest == b.invest);
+  EXPECT_TRUE(a.tally == b.tally);
+  EXPECT_TRUE(a == b);  // and every field added later
 }
 
 // Records of one diameter, 6 in: the residual's QMD is 6 in whatever is

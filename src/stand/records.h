@@ -54,6 +54,8 @@ struct TreeRecord {
   float CR = 0;    // crown ratio code, tenths of stem length
   float CRC = 0;   // crown ratio correction against the crown model
   float CAI = 0;   // inches per year, last interval
+
+  bool operator==(const TreeRecord&) const = default;
 };
 
 inline bool Standing(int stat) { return stat == kLive || stat >= kMarkedMin; }
@@ -68,6 +70,8 @@ struct TreeList {
   void Store(int i) { row.at(i - 1) = cur; }
   TreeRecord& at(int i) { return row.at(i - 1); }
   const TreeRecord& at(int i) const { return row.at(i - 1); }
+
+  bool operator==(const TreeList&) const = default;
 };
 
 struct StandHeader {
@@ -78,6 +82,8 @@ struct StandHeader {
   int siteGroup = 1;     // group whose site index is the stand's
   int plantation = 0;    // 1 = plantation
   std::string fileName;  // 32 characters, as typed
+
+  bool operator==(const StandHeader&) const = default;
 };
 
 struct StandHistory {
@@ -95,6 +101,8 @@ struct StandHistory {
     ++count;
     return true;
   }
+
+  bool operator==(const StandHistory&) const = default;
 };
 
 struct ManagementLog {
@@ -102,6 +110,8 @@ struct ManagementLog {
   std::array<std::string, kLogLines> line;  // 77 characters each
   int thisYear = 0;      // entries recorded in `thisYearOf`, the last ones
   int thisYearOf = 0;    // calendar year
+
+  bool operator==(const ManagementLog&) const = default;
 };
 
 // A stand's place on its stocking guide (figured in stocking/stocking.h).
@@ -114,6 +124,8 @@ struct StockingFigures {
   float SDI = 0;         // Reineke's stand density index, summation form
   float share = 0;       // percent of the standing basal area in the guide's species
   bool extrapolated = false;  // the QMD lies outside the guide's tabulated diameters
+
+  bool operator==(const StockingFigures&) const = default;
 };
 
 struct SummaryRow {
@@ -122,12 +134,16 @@ struct SummaryRow {
   std::array<float, 10> v{};  // live tpa, dbh, ba, died, saw cuft, saw bdft,
                               // pulp cuft, pulp cords, residue tons, residue cuft
   StockingFigures stocking;   // of the standing trees; not of a harvest
+
+  bool operator==(const SummaryRow&) const = default;
 };
 
 struct ProjectionSummary {
   int count = 0;
   std::array<SummaryRow, kSummaryRows> row{};
   std::array<int, kSummaryCycles> mark{};  // 1 = cut in that cycle's management
+
+  bool operator==(const ProjectionSummary&) const = default;
 };
 
 using GroupClassTable = std::array<std::array<float, kMaxClasses>, kGroups>;
@@ -159,6 +175,8 @@ struct StandState {
       if (classLimit[k - 1] > dbh) return k;
     return NCLASS;
   }
+
+  bool operator==(const StandState&) const = default;
 };
 
 struct SpeciesTable {
@@ -189,6 +207,8 @@ struct SpeciesTable {
   static float Coef(const std::array<float, N>& t, int n, int g, int k) {
     return t.at((g - 1) * n + (k - 1));
   }
+
+  bool operator==(const SpeciesTable&) const = default;
 };
 
 struct RunOptions {
@@ -202,10 +222,14 @@ struct RunOptions {
     return *opts[k];
   }
   int at(int k) const { return const_cast<RunOptions&>(*this).at(k); }
+
+  bool operator==(const RunOptions&) const = default;
 };
 
 struct Devices {
   int keyboard = 5, screen = 6, printer = 7;
+
+  bool operator==(const Devices&) const = default;
 };
 
 struct RunMarks {
@@ -214,11 +238,15 @@ struct RunMarks {
   bool topNoteShown = false;
   bool volumeNotesPending = true;
   bool econNotEntered = true;
+
+  bool operator==(const RunMarks&) const = default;
 };
 
 struct SpeciesPrice {
   int keld = 0;
   std::array<float, 3> rate{};
+
+  bool operator==(const SpeciesPrice&) const = default;
 };
 
 struct Activity {
@@ -230,6 +258,8 @@ struct Activity {
   int firstYear = 0, lastYear = 0;
   std::array<float, kYears> baseAmount{};
   std::array<float, kYears> inflAmount{};
+
+  bool operator==(const Activity&) const = default;
 };
 
 struct EconSettings {
@@ -251,6 +281,8 @@ struct EconSettings {
   std::array<Activity, kActivities> diary{};
   int lastBaseTyped = 0;  // preset of the base-year question, kept for the run
   float entryField = 0;   // the real last typed in the economics menu
+
+  bool operator==(const EconSettings&) const = default;
 };
 
 constexpr int kProfileRates = 26;
@@ -265,6 +297,8 @@ struct CashFlowPattern {
   std::array<float, kYears> cumNet{};
   std::array<float, kProfileRates> profileRate{};
   std::array<float, kProfileRates> profileNPV{};
+
+  bool operator==(const CashFlowPattern&) const = default;
 };
 
 struct InvestmentResults {
@@ -274,6 +308,8 @@ struct InvestmentResults {
   int payback = -1;
   int irrCount = 0;
   std::array<float, kMaxIRR> irr{kNoRate, kNoRate, kNoRate, kNoRate, kNoRate};
+
+  bool operator==(const InvestmentResults&) const = default;
 };
 
 // Figures of one tally cell or total, per acre.
@@ -286,10 +322,14 @@ struct TallyFigures {
   float cutBA = 0;
   float mortTPA = 0;  // died in the last cycle
   float mortBA = 0;
+
+  bool operator==(const TallyFigures&) const = default;
 };
 
 struct TallyVolumes {
   float sawCuft = 0, sawBdft = 0, pulpCuft = 0, resTons = 0, resCuft = 0;
+
+  bool operator==(const TallyVolumes&) const = default;
 };
 
 // The stand report's tally, rebuilt at every report.
@@ -302,11 +342,15 @@ struct StandTally {
   TallyVolumes standVol;
   float MAI = 0;  // cuft per acre per year
   std::array<bool, kGroups> present{};
+
+  bool operator==(const StandTally&) const = default;
 };
 
-struct Program {
-  explicit Program(Console& c) : con(c) {}
-  Console& con;
+// Everything a run knows of its stand, tables and settings: all of the
+// program but its console and where its files and rows go. A copy of it
+// is a program that decides and cuts exactly as this one (a plan's trial
+// thinnings), whatever fields are added here.
+struct ProgramState {
   SpeciesTable sp;
   RunOptions opt;
   Devices dev;
@@ -318,18 +362,29 @@ struct Program {
   CashFlowPattern cash;
   InvestmentResults invest;
   StandTally tally;
+  int guideChoice = 0;          // stocking figures' guide: 0 the larger share, 1 oak, 2 pine
+
+  bool operator==(const ProgramState&) const = default;
+};
+
+struct Program : ProgramState {
+  explicit Program(Console& c) : con(c) {}
+  Console& con;
   std::ifstream speciesFile;  // left open after set-up for the opening texts
   int speciesLine = 0;        // lines of the species file consumed so far
   bool csv = false;           // --csv: reports also go to the spreadsheet files
   TableSink* tables = nullptr;  // with csv on: takes the rows instead of the files
   bool charts = false;          // --charts: stocking and yield charts at the end of each stand
-  int guideChoice = 0;          // stocking figures' guide: 0 the larger share, 1 oak, 2 pine
   // With csv on: the stand totals rows of the conditions and volumes only,
   // not those of every group and class (a plan's default detail).
   bool csvTotalsOnly = false;
   // When set, the ECON.DEF line is read from and written to this string, not
   // the file: a plan's stands each keep their own, as one dialogue would.
   std::string* econDefaults = nullptr;
+
+  // This program's state made that of `other`; its console and its outputs
+  // stay its own.
+  void CopyStateFrom(const Program& other) { static_cast<ProgramState&>(*this) = other; }
 
   // Report lines go to the screen and, with option G on, to the printer.
   void Report(std::string_view line) {

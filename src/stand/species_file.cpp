@@ -5,28 +5,41 @@
 #include "stand/file_names.h"
 #include "text/format.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace {
 
 constexpr const char* kFile = "ROVOZED.DAT";
 
-// The one message of a species table line that cannot be read.
-[[noreturn]] void FailAtLine(Program& p, const std::string& why) {
-  p.con.Say(std::string(" ERROR READING \"") + kFile + "\" AT LINE " + std::to_string(p.speciesLine) +
+// The one message of a species table line that cannot be read; `file` is
+// the name the table was given by (the dialogue's is ROVOZED.DAT).
+[[noreturn]] void FailAtLine(Program& p, std::string_view file, const std::string& why) {
+  p.con.Say(" ERROR READING \"" + std::string(file) + "\" AT LINE " + std::to_string(p.speciesLine) +
             ":");
   p.con.Say(" " + why + ".  PROGRAM ENDS.");
   FatalStop(p.con);
 }
 
+void LoadSpeciesTableAs(Program& p, const std::filesystem::path& file, const std::string& name,
+                        std::ofstream* printer);
+
+bool NextLineOf(Program& p, std::string_view file, std::string& line) {
+  const LineRead got = ReadBoundedLine(p.speciesFile, line);
+  if (got == LineRead::End) return false;
+  ++p.speciesLine;
+  if (got == LineRead::TooLong) FailAtLine(p, file, LineTooLongReason());
+  return true;
+}
+
 // The species table file read strictly in sequence, line by line.
 class SectionReader {
  public:
-  explicit SectionReader(Program& p) : p_(p) {}
+  SectionReader(Program& p, std::string file) : p_(p), file_(std::move(file)) {}
 
   std::string Next(std::string_view expected) {
     std::string line;
-    if (!NextSpeciesLine(p_, line))
+    if (!NextLineOf(p_, file_, line))
       Fail("the file ends where " + std::string(expected) + " should follow");
     return line;
   }
@@ -43,21 +56,21 @@ class SectionReader {
     std::string line;
     while (got < n) {
       // The message is built only when it is needed: this runs for every line.
-      if (!NextSpeciesLine(p_, line))
+      if (!NextLineOf(p_, file_, line))
         Fail("the file ends where " + std::to_string(n) + " numbers of the " +
              std::string(what) + " should follow");
       std::string_view rest = line;
       std::string_view w;
       while (got < n && NextWord(rest, w)) {
-        bool ok;
+        FieldRead read;
         if constexpr (std::is_same_v<T, int>) {
-          ok = ParseIntField(w, out[got]);
+          read = ReadIntField(w, out[got]);
         } else {
-          ok = ParseRealField(w, 0, out[got]);
+          read = ReadRealField(w, 0, out[got]);
         }
-        if (!ok)
-          Fail("value " + std::to_string(got + 1) + " of the " + std::string(what) +
-               " is \"" + std::string(w) + "\", not a number");
+        if (read != FieldRead::Ok)
+          Fail("value " + std::to_string(got + 1) + " of the " + std::string(what) + " is \"" +
+               Printable(w, kQuotedNumber) + "\", " + (read == FieldRead::OutOfRange ? "out of range" : "not a number"));
         ++got;
       }
     }
@@ -78,10 +91,11 @@ class SectionReader {
     return !w.empty();
   }
 
-  [[noreturn]] void Fail(const std::string& why) { FailAtLine(p_, why); }
+  [[noreturn]] void Fail(const std::string& why) { FailAtLine(p_, file_, why); }
 
  private:
   Program& p_;
+  std::string file_;
 };
 
 void ReadSpeciesLines(Program& p, SectionReader& r) {
@@ -110,37 +124,39 @@ void ReadSpeciesLines(Program& p, SectionReader& r) {
 
 }  // namespace
 
-bool NextSpeciesLine(Program& p, std::string& line) {
-  const LineRead got = ReadBoundedLine(p.speciesFile, line);
-  if (got == LineRead::End) return false;
-  ++p.speciesLine;
-  if (got == LineRead::TooLong) FailAtLine(p, LineTooLongReason());
-  return true;
-}
+// The opening texts follow the sections in the dialogue's ROVOZED.DAT.
+bool NextSpeciesLine(Program& p, std::string& line) { return NextLineOf(p, kFile, line); }
 
 void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
                       std::ofstream& printer) {
-  LoadSpeciesTableFile(p, dir / kFile, &printer);
+  LoadSpeciesTableAs(p, dir / kFile, kFile, &printer);
 }
 
 void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::ofstream* printer) {
+  LoadSpeciesTableAs(p, file, file.string(), printer);
+}
+
+namespace {
+
+// The table read from `file`, its messages naming it `name`.
+void LoadSpeciesTableAs(Program& p, const std::filesystem::path& file, const std::string& name,
+                        std::ofstream* printer) {
   const std::filesystem::path dir = file.parent_path();
   // A named pipe would block the start, a device feed it without end.
   if (std::string_view kind = NotAPlainFile(file); !kind.empty()) {
-    p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\": IT IS " + std::string(kind) +
+    p.con.Say(" ERROR OPENING \"" + name + "\": IT IS " + std::string(kind) +
               ", NOT A FILE.  PROGRAM ENDS.");
     FatalStop(p.con);
   }
   p.speciesFile.open(file);
   if (!p.speciesFile) {
     int err = errno;
-    p.con.Say(std::string(" ERROR OPENING \"") + kFile + "\".  IOSTAT=" + I(err, 5) +
-              ".  PROGRAM ENDS.");
+    p.con.Say(" ERROR OPENING \"" + name + "\".  IOSTAT=" + I(err, 5) + ".  PROGRAM ENDS.");
     FatalStop(p.con);
   }
   p.speciesLine = 0;
   SpeciesTable& sp = p.sp;
-  SectionReader r(p);
+  SectionReader r(p, name);
   r.Skip3("the table title");
   sp.title = Columns(r.Next("the table title"), 1, 76);
   r.Skip3("the device numbers");
@@ -204,6 +220,8 @@ void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::of
   p.econ.stumpage = sp.stumpage;
   p.econ.priceCount = 0;
 }
+
+}  // namespace
 
 int FindSpecies(const SpeciesTable& sp, int keld) {
   for (int i = 1; i <= sp.NSPEC; ++i)

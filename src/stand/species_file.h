@@ -11,8 +11,8 @@ namespace vando {
 // printer file LPT1 for appending, both in `dir`. Fatal errors end the run.
 void LoadSpeciesTable(Program& p, const std::filesystem::path& dir,
                       std::ofstream& printer);
-// The same from a species table file of any name; a null printer opens no
-// LPT1 (a plan's stands each have their own).
+// The same from a species table file of any name, which its messages name;
+// a null printer opens no LPT1 (a plan's stands each have their own).
 void LoadSpeciesTableFile(Program& p, const std::filesystem::path& file, std::ofstream* printer);
 // Species slot 1..NSPEC with this KELD code, 0 when none.
 int FindSpecies(const SpeciesTable& sp, int keld);

@@ -133,6 +133,15 @@ TEST(SpeciesTableFile, BadFilesNameTheLineAndTheField) {
        "GROUP NAME NUMBER 31\n--- heading ---\n--- heading ---\n--- heading ---\n101  40",
        "the species group in columns 6-8 must be a whole number 1 to 31"},
       {"cautions\nEND\n", "cautions\n", ""},  // read later, by the title screen
+      // Past what the value's type holds: out of range, not "not a number".
+      {"5 6\n7\n", "99999999999 6\n7\n",
+       "value 1 of the device numbers is \"99999999999\", out of range.  PROGRAM ENDS."},
+      {"2.5 2.5 2.5\n", "2.5 1e309 2.5\n",
+       "value 2 of the default stumpage rates is \"1e309\", out of range.  PROGRAM ENDS."},
+      // A word of another file: no longer than a number, its control
+      // characters escaped.
+      {"5 6\n7\n", "5 \x1b[2J" + std::string(40, 'a') + "\n7\n",
+       "value 2 of the device numbers is \"\\x1B[2Jaaaaaaaa...\", not a number.  PROGRAM ENDS."},
   };
   for (const auto& c : cases) {
     std::string text = SpeciesFile(Species(7), true);
@@ -157,6 +166,28 @@ TEST(SpeciesTableFile, BadFilesNameTheLineAndTheField) {
   EXPECT_EQ(r.screen.str(),
             "ERROR OPENING \"ROVOZED.DAT\".  IOSTAT=    2.  PROGRAM ENDS.\n"
             "Stop - Program terminated.\n");
+}
+
+// A table of another name (a plan's species_table) is named as given.
+TEST(SpeciesTableFile, ATableOfAnyNameIsNamedInItsMessages) {
+  Files f;
+  std::string text = SpeciesFile(Species(7), true);
+  text.replace(text.find("5 6\n"), 4, "5 six\n");
+  f.Write("OZARK.TAB", text);
+  const fs::path file = f.dir / "OZARK.TAB";
+  struct Case {
+    fs::path file;
+    std::string message;
+  } cases[] = {
+      {file, "ERROR READING \"" + file.string() + "\" AT LINE 8:\n"},
+      {f.dir / "NONE.TAB", "ERROR OPENING \"" + (f.dir / "NONE.TAB").string() + "\".  IOSTAT=    2."},
+      {f.dir, "ERROR OPENING \"" + f.dir.string() + "\": IT IS A FOLDER"},
+  };
+  for (const Case& c : cases) {
+    Session r;
+    EXPECT_THROW(LoadSpeciesTableFile(r.p, c.file, nullptr), ProgramExit);
+    EXPECT_EQ(r.screen.str().find(c.message), 0u) << r.screen.str();
+  }
 }
 
 // Two species: 101 in group 21, 102 in group 22 (see Species()).
@@ -285,6 +316,12 @@ TEST(TreeListFile, FatalErrors) {
        "the site-index group in columns 41-48 must be 1 to 31, not 40"},
       {std::string(kTreeList).substr(0, 66) + "  60  x\n",
        "site index 2 is \"x\", not a number"},
+      // A file that is no tree list: its line is not shown whole, nor its
+      // control characters as they are.
+      {std::string(kTreeList).substr(0, 66) + "daemon:*:19000:0:99999:7:::\n",
+       "site index 1 is \"daemon:*:190...\", not a number"},
+      {Swap(kTreeList, "   8.0   0.0    40.0", "   8.0   0.0  \x1b[2J\x07 "),
+       "LINE 5: TREES/AC IN COLUMNS 25-32 IS \"  \\x1B[2J\\x07 \", NOT A NUMBER."},
       // Values a list could not be written back with, or no stand has.
       {Swap(kTreeList, "   8.0   0.0    40.0", "  1e30   0.0    40.0"),
        "LINE 5: DBH IN COLUMNS 13-18 IS \"  1e30\", ABOVE 999.9.\n"

@@ -14,6 +14,7 @@
 #include "stand/species_file.h"
 #include "text/format.h"
 #include "text/line_reader.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -160,12 +161,12 @@ struct TreeFileReader {
       std::string w;
       while (got < kGroups && words >> w) {
         if (!ParseRealField(w, 0, site[got]))
-          Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", not a number");
+          Fail("site index " + std::to_string(got + 1) + " is \"" + Printable(w, kQuotedNumber) + "\", not a number");
         // A missing line would otherwise turn record fields into site indices.
         if (!SiteWithin(site[got]))
-          Fail("site index " + std::to_string(got + 1) + " is \"" + w + "\", " + kSiteRule);
+          Fail("site index " + std::to_string(got + 1) + " is \"" + Printable(w, kQuotedNumber) + "\", " + kSiteRule);
         if (got + 1 == own && site[got] < kNoSite)
-          Fail("site index " + std::to_string(own) + " (the site-index group's) is \"" + w +
+          Fail("site index " + std::to_string(own) + " (the site-index group's) is \"" + Printable(w, kQuotedNumber) +
                "\", not 10 to 250");
         ++got;
       }
@@ -205,7 +206,7 @@ void TellBadField(Program& p, const std::string& file, int lineNo, const std::st
                   const Field& f) {
   p.con.Say(" \"" + file + "\" LINE " + std::to_string(lineNo) + ": " + f.name +
             " IN COLUMNS " + std::to_string(f.col) + "-" + std::to_string(f.col + f.width - 1) +
-            " IS \"" + Columns(line, f.col, f.width) + "\", " +
+            " IS \"" + Printable(Columns(line, f.col, f.width)) + "\", " +
             (f.status == kBadField ? "NOT A NUMBER" : f.bounds.text) + ".");
 }
 

@@ -273,30 +273,30 @@ static double DecimalValue(std::string_view digits) {
   return static_cast<double>(m) / kPow10[decimals];
 }
 
-bool ParseIntField(std::string_view field, int& out) {
+FieldRead ReadIntField(std::string_view field, int& out) {
   std::string room;
   const std::string_view s = Compacted(field, room);
-  if (s.empty()) { out = 0; return true; }
+  if (s.empty()) { out = 0; return FieldRead::Ok; }
   std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  if (i == s.size()) return false;
+  if (i == s.size()) return FieldRead::NotANumber;
   // Summed here rather than by strtoll, which would need the text copied
   // out again; past the range of an int the field is refused.
   long long v = 0;
   for (std::size_t k = i; k < s.size(); ++k) {
-    if (s[k] < '0' || s[k] > '9') return false;
+    if (s[k] < '0' || s[k] > '9') return FieldRead::NotANumber;
     v = v * 10 + (s[k] - '0');
     if (v > 2147483648LL) v = 2147483649LL;  // too large whatever follows
   }
   if (s[0] == '-') v = -v;
-  if (v > 2147483647LL || v < -2147483648LL) return false;
+  if (v > 2147483647LL || v < -2147483648LL) return FieldRead::OutOfRange;
   out = static_cast<int>(v);
-  return true;
+  return FieldRead::Ok;
 }
 
-bool ParseRealField(std::string_view field, int implied, float& out) {
+FieldRead ReadRealField(std::string_view field, int implied, float& out) {
   std::string room;
   const std::string_view s = Compacted(field, room);
-  if (s.empty()) { out = 0; return true; }
+  if (s.empty()) { out = 0; return FieldRead::Ok; }
   std::size_t i = 0;
   bool neg = false;
   if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
@@ -309,19 +309,19 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
     else break;
   }
   const std::string_view mant = s.substr(mantStart, i - mantStart);
-  if (!digit) return false;
+  if (!digit) return FieldRead::NotANumber;
   long exp10 = 0;
   if (i < s.size()) {
     char c = s[i];
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
-    else if (c != '+' && c != '-') return false;  // 1.5+3 is an exponent too
+    else if (c != '+' && c != '-') return FieldRead::NotANumber;  // 1.5+3 is an exponent too
     const bool expNeg = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i == s.size()) return false;
+    if (i == s.size()) return FieldRead::NotANumber;
     // Any exponent past the range of a float gives the same result.
     constexpr long kExponentCap = 99999;
     for (std::size_t k = i; k < s.size(); ++k) {
-      if (s[k] < '0' || s[k] > '9') return false;
+      if (s[k] < '0' || s[k] > '9') return FieldRead::NotANumber;
       exp10 = std::min(exp10 * 10 + (s[k] - '0'), kExponentCap);
     }
     if (expNeg) exp10 = -exp10;
@@ -330,7 +330,7 @@ bool ParseRealField(std::string_view field, int implied, float& out) {
   if (!point && implied != 0) v /= std::pow(10.0, implied);
   if (exp10 != 0) v *= std::pow(10.0, static_cast<double>(exp10));
   out = static_cast<float>(neg ? -v : v);
-  return std::isfinite(out);
+  return std::isfinite(out) ? FieldRead::Ok : FieldRead::OutOfRange;
 }
 
 }  // namespace vando

@@ -77,10 +77,19 @@ class Fields {
 
 // Columns col..col+width-1 (1-based) of a line, blank-padded past its end.
 std::string Columns(std::string_view line, int col, int width);
+// How a number field read: a number, no number, or a number past what an
+// int or a float holds (99999999999, 1e309).
+enum class FieldRead { Ok, NotANumber, OutOfRange };
 // A fixed-width integer field: blanks ignored, all blank is 0.
-bool ParseIntField(std::string_view field, int& out);
+FieldRead ReadIntField(std::string_view field, int& out);
+inline bool ParseIntField(std::string_view field, int& out) {
+  return ReadIntField(field, out) == FieldRead::Ok;
+}
 // A fixed-width real field: blanks ignored, all blank is 0, a value written
 // without a decimal point has `implied` decimal places, exponent accepted.
-bool ParseRealField(std::string_view field, int implied, float& out);
+FieldRead ReadRealField(std::string_view field, int implied, float& out);
+inline bool ParseRealField(std::string_view field, int implied, float& out) {
+  return ReadRealField(field, implied, out) == FieldRead::Ok;
+}
 
 }  // namespace vando

@@ -104,6 +104,22 @@ TEST(Format, RealFields) {
   }
 }
 
+// A number too large for its type is told apart from a text that is no
+// number: the messages say "out of range", not "not a number".
+TEST(Format, FieldsPastTheirTypeAreOutOfRange) {
+  struct Case { const char* field; bool real; FieldRead read; } cases[] = {
+      {"1e309", true, FieldRead::OutOfRange}, {"-1e39", true, FieldRead::OutOfRange},
+      {"3e38", true, FieldRead::Ok},          {"1e30x", true, FieldRead::NotANumber},
+      {"2147483648", false, FieldRead::OutOfRange}, {"-99999999999", false, FieldRead::OutOfRange},
+      {"2147483647", false, FieldRead::Ok},  {"1e3", false, FieldRead::NotANumber},
+  };
+  for (const auto& c : cases) {
+    int i = 0;
+    float f = 0;
+    EXPECT_EQ(c.real ? ReadRealField(c.field, 0, f) : ReadIntField(c.field, i), c.read) << c.field;
+  }
+}
+
 TEST(Format, ColumnsPadPastTheLineEnd) {
   EXPECT_EQ(Columns("ABCDEF", 3, 2), "CD");
   EXPECT_EQ(Columns("ABC", 2, 4), "BC  ");
