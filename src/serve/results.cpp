@@ -145,7 +145,7 @@ bool ResultsReader::Course(std::int64_t run, const std::string& stand, StandCour
     c.sawBdft = Figure(row, bdft).value_or(0);
     c.afterCut = row[status].s == "AFTER";
     if (const auto p = Figure(row, pct)) {
-      c.stocking = {true, row[guide].s == "shortleaf pine" ? kPineGuide : kOakGuide, *p,
+      c.stocking = {true, row[guide].s == Guide(kPineGuide).name ? kPineGuide : kOakGuide, *p,
                     Figure(row, bba).value_or(0), Figure(row, btpa).value_or(0), Figure(row, sdi).value_or(0)};
       s.guide = c.stocking.guide;
     }

@@ -132,7 +132,9 @@ HttpResponse Refusal(int status, const std::string& why) {
   return JsonAnswer(j.str(), status);
 }
 
-HttpResponse Answer(Site& site, const HttpRequest& rq) {
+namespace {
+
+HttpResponse Routed(Site& site, const HttpRequest& rq) {
   // A page of another site that a name of ours resolves to (DNS rebinding)
   // comes with its own Host.
   const std::string host = Header(rq, "host");
@@ -168,6 +170,18 @@ HttpResponse Answer(Site& site, const HttpRequest& rq) {
   for (const Route& r : kRoutes)
     if (rq.path == r.path) return Refusal(405, rq.method + " is not an answer of " + rq.path);
   return Refusal(404, "no such page: " + rq.path);
+}
+
+}  // namespace
+
+HttpResponse Answer(Site& site, const HttpRequest& rq) {
+  HttpResponse r = Routed(site, rq);
+  // Nothing of the page's is loaded from elsewhere, nor is it framed.
+  r.headers["Content-Security-Policy"] =
+      "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; frame-ancestors 'none'";
+  r.headers["X-Content-Type-Options"] = "nosniff";
+  r.headers["Referrer-Policy"] = "no-referrer";
+  return r;
 }
 
 }  // namespace vando
