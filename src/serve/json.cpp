@@ -1,7 +1,5 @@
 #include "serve/json.h"
 
-#include <cmath>
-#include <cstdio>
 
 #include "text/escape.h"
 #include "text/format.h"
@@ -41,19 +39,6 @@ Json& Json::Key(std::string_view k) {
 Json& Json::Str(std::string_view s) {
   Comma();
   out_ += JsonString(s);
-  return *this;
-}
-
-Json& Json::Num(double v) {
-  Comma();
-  if (!std::isfinite(v)) {
-    out_ += "null";
-    return *this;
-  }
-  char buf[32];
-  // Figures as the spreadsheet rows carry them: six significant digits.
-  std::snprintf(buf, sizeof buf, "%.7g", v);
-  out_ += buf;
   return *this;
 }
 

@@ -2,7 +2,6 @@
 //   Json j; j.Open('{'); j.Key("name").Str(s); j.Key("tpa").Num(t); j.Close('}');
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,12 +13,10 @@ class Json {
   Json& Close(char bracket);  // '}' or ']'
   Json& Key(std::string_view k);
   Json& Str(std::string_view s);
-  Json& Num(double v);        // null when not finite
   Json& Fig(float v);         // a figure in the spreadsheet rows' shortest form
   Json& Int(long long v);
   Json& Bool(bool b);
   Json& Null();
-  Json& Opt(const std::optional<double>& v) { return v ? Num(*v) : Null(); }
   // A value of JSON text made elsewhere by this writer.
   Json& Raw(std::string_view json);
   const std::string& str() const { return out_; }

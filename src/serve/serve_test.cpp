@@ -59,7 +59,7 @@ std::string FileText(const fs::path& p) {
   return s.str();
 }
 
-TEST(ServeEscaping, TextAttributesJsonAndUrls) {
+TEST(ServeEscaping, TextAttributesAndJson) {
   struct Case { const char* in; const char* xml; const char* json; } cases[] = {
       {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;",
        "\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
@@ -71,12 +71,6 @@ TEST(ServeEscaping, TextAttributesJsonAndUrls) {
     EXPECT_EQ(XmlEscape(c.in), c.xml) << c.in;
     EXPECT_EQ(JsonString(c.in), c.json) << c.in;
   }
-  EXPECT_EQ(UrlEncode("a b/c?d=é"), "a%20b%2Fc%3Fd%3D%C3%A9");
-  std::string out;
-  EXPECT_TRUE(UrlDecode("a%20b+c", out, true));
-  EXPECT_EQ(out, "a b c");
-  EXPECT_FALSE(UrlDecode("bad%2", out, false));
-  EXPECT_FALSE(UrlDecode("bad%zz", out, false));
 }
 
 TEST(ServePaths, EveryNameStaysInTheFolder) {

@@ -16,25 +16,30 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// `s` with whole UTF-8 sequences kept, a byte that is none replaced by
+// `broken`, and every ASCII character written by `ascii`.
+template <typename Ascii>
+std::string Walk(std::string_view s, std::string out, const char* broken, Ascii ascii) {
+  out.reserve(out.size() + s.size() + 8);
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = Utf8Length(s, i);
+    if (n == 0) {
+      out += broken;
+      ++i;
+    } else if (n > 1) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      ascii(s[i++], out);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string XmlEscape(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() + 8);
-  for (std::size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    const std::size_t n = Utf8Length(s, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(s.substr(i, n));
-      i += n;
-      continue;
-    }
-    ++i;
+  return Walk(s, "", "\xEF\xBF\xBD", [](char c, std::string& out) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -44,27 +49,11 @@ std::string XmlEscape(std::string_view s) {
       default:
         if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
     }
-  }
-  return out;
+  });
 }
 
 std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  out.reserve(s.size() + 2);
-  for (std::size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    const std::size_t n = Utf8Length(s, i);
-    if (n == 0) {
-      out += "\\ufffd";
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(s.substr(i, n));
-      i += n;
-      continue;
-    }
-    ++i;
+  return Walk(s, "\"", "\\ufffd", [](char c, std::string& out) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -80,45 +69,7 @@ std::string JsonString(std::string_view s) {
           out += c;
         }
     }
-  }
-  return out + "\"";
-}
-
-std::string UrlEncode(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", u);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-bool UrlDecode(std::string_view s, std::string& out, bool plusIsBlank) {
-  out.clear();
-  auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-  };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+' && plusIsBlank) {
-      out += ' ';
-    } else if (s[i] == '%') {
-      if (i + 2 >= s.size()) return false;
-      const int h = hex(s[i + 1]), l = hex(s[i + 2]);
-      if (h < 0 || l < 0) return false;
-      out += static_cast<char>(h * 16 + l);
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return true;
+  }) + "\"";
 }
 
 }  // namespace vando

@@ -1,6 +1,6 @@
 // The one escaping writer of every text that reaches a browser: XML and
-// HTML text and attributes (the charts' SVG, the server's few fragments),
-// JSON strings, and the parts of a URL. Whatever a tree list or a request
+// HTML text and attributes (the charts' SVG, the server's few fragments)
+// and JSON strings (the page builds its own URLs from them). Whatever a tree list or a request
 // holds is written through these, never pasted.
 #pragma once
 
@@ -16,9 +16,5 @@ std::string XmlEscape(std::string_view s);
 // escaped, and < > & as \u escapes so that the text is inert inside HTML.
 // Bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view s);
-// Every byte but letters, digits and -._~ as %XX.
-std::string UrlEncode(std::string_view s);
-// %XX and '+' (a blank, in a query) decoded; false on a broken escape.
-bool UrlDecode(std::string_view s, std::string& out, bool plusIsBlank);
 
 }  // namespace vando
