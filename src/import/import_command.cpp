@@ -95,38 +95,67 @@ int ParseArgs(int argc, const char* const* argv, Options& o, std::ostream& out,
       if (i + 1 >= argc) return usage(a + " needs a value");
       value = argv[++i];
     }
-    double v = 0;
-    auto whole = [&](long long lo, long long hi, std::optional<int>& into) {
-      if (!ParseImportNumber(value, v) || v != static_cast<long long>(v) || v < lo || v > hi)
-        return usage(a + " '" + value + "' is not a whole number " + std::to_string(lo) + " to " +
-                     std::to_string(hi));
-      into = static_cast<int>(v);
-      return -1;
-    };
-    auto real = [&](double lo, double hi, const char* what, std::optional<float>& into) {
-      if (!ParseImportNumber(value, v) || v < lo || v > hi)
-        return usage(a + " '" + value + "' is not " + what);
-      into = static_cast<float>(v);
-      return -1;
-    };
-    int rc = -1;
     if (a == "--stands") o.stands = value;
     else if (a == "--out") o.out = value;
     else if (a == "--species") o.species = value;
-    else if (a == "--year") rc = whole(0, 99999, o.d.year);
-    else if (a == "--age") rc = whole(0, 9999, o.d.age);
-    else if (a == "--site-group") rc = whole(1, 31, o.d.siteGroup);
-    else if (a == "--site-index") rc = real(10, 250, "a site index of 10 to 250 feet", o.d.siteIndex);
-    else if (a == "--baf") rc = real(0.01, 1000, "a basal-area factor above 0 and at most 1000", o.d.baf);
-    else if (a == "--plot-acres")
-      rc = real(0.0001, 1000, "a plot area above 0 and at most 1000 acres", o.d.plotAcres);
-    if (rc >= 0) return rc;
+    else if (const std::string why = SetImportDefault(a, value, o.d); !why.empty()) return usage(why);
     if (value.empty()) return usage(a + " needs a value");
   }
   if (o.trees.empty()) return usage("no TREES.CSV given");
   if (o.d.baf && o.d.plotAcres) return usage("--baf and --plot-acres: a cruise is one or the other");
   return -1;
 }
+
+}  // namespace
+
+std::string SetImportDefault(const std::string& a, const std::string& value, ImportDefaults& d) {
+  double v = 0;
+  auto whole = [&](long long lo, long long hi, std::optional<int>& into) -> std::string {
+    if (!ParseImportNumber(value, v) || v != static_cast<long long>(v) || v < lo || v > hi)
+      return a + " '" + value + "' is not a whole number " + std::to_string(lo) + " to " + std::to_string(hi);
+    into = static_cast<int>(v);
+    return "";
+  };
+  auto real = [&](double lo, double hi, const char* what, std::optional<float>& into) -> std::string {
+    if (!ParseImportNumber(value, v) || v < lo || v > hi) return a + " '" + value + "' is not " + what;
+    into = static_cast<float>(v);
+    return "";
+  };
+  if (a == "--year") return whole(0, 99999, d.year);
+  if (a == "--age") return whole(0, 9999, d.age);
+  if (a == "--site-group") return whole(1, 31, d.siteGroup);
+  if (a == "--site-index") return real(10, 250, "a site index of 10 to 250 feet", d.siteIndex);
+  if (a == "--baf") return real(0.01, 1000, "a basal-area factor above 0 and at most 1000", d.baf);
+  if (a == "--plot-acres") return real(0.0001, 1000, "a plot area above 0 and at most 1000 acres", d.plotAcres);
+  return a + " is not a figure of the import";
+}
+
+std::vector<WrittenStand> WriteImportedStands(const ImportResult& res, const fs::path& folder, bool force) {
+  std::vector<WrittenStand> done;
+  std::error_code ec;
+  // What a killed import left is no tree list.
+  if (!res.wholeFileBad && !res.stands.empty()) RemoveStaleTemporaries(folder);
+  for (const ImportedStand& s : res.stands) {
+    const fs::path target = folder / s.fileName;
+    const std::string shown = target.lexically_normal().string();
+    const fs::file_status here = fs::symlink_status(target, ec);
+    // A link is replaced, never written through, whatever it points at.
+    const std::string kind = fs::is_symlink(here) ? "" : NotAPlainFileLower(target);
+    const bool exists = fs::exists(here);
+    std::string problem;
+    if (!kind.empty()) {
+      problem = shown + " is " + kind + "; stand " + s.id + " is not written";
+    } else if (exists && !force) {
+      problem = shown + " exists and is not replaced (--force replaces it); stand " + s.id + " is not written";
+    } else if (int e = WriteFileAtomically(target, s.text); e != 0) {
+      problem = shown + " cannot be written: " + std::strerror(e) + "; stand " + s.id + " is not written";
+    }
+    done.push_back({&s, problem.empty() ? shown : "", problem});
+  }
+  return done;
+}
+
+namespace {
 
 // The whole file, or an error text.
 bool ReadWhole(const std::string& name, std::string& text, std::string& why) {
@@ -223,34 +252,10 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
       return kImportBadCall;
     }
   }
-  struct Written {
-    const ImportedStand* s;
-    std::string file;  // empty when not written
-  };
-  std::vector<Written> done;
-  // What a killed import left is no tree list.
-  if (!res.wholeFileBad && !res.stands.empty()) RemoveStaleTemporaries(o.out);
-  for (const ImportedStand& s : res.stands) {
-    const fs::path target = o.out / s.fileName;
-    const std::string shown = target.lexically_normal().string();
-    const fs::file_status here = fs::symlink_status(target, ec);
-    // A link is replaced, never written through, whatever it points at.
-    const std::string kind = fs::is_symlink(here) ? "" : NotAPlainFileLower(target);
-    const bool exists = fs::exists(here);
-    if (!kind.empty()) {
-      problems.push_back(shown + " is " + kind + "; stand " + s.id + " is not written");
-    } else if (exists && !o.force) {
-      problems.push_back(shown + " exists and is not replaced (--force replaces it); stand " +
-                         s.id + " is not written");
-    } else if (int e = WriteFileAtomically(target, s.text); e != 0) {
-      problems.push_back(shown + " cannot be written: " + std::strerror(e) + "; stand " + s.id +
-                         " is not written");
-    } else {
-      done.push_back({&s, shown});
-      continue;
-    }
-    done.push_back({&s, ""});
-  }
+  using Written = WrittenStand;
+  const std::vector<Written> done = WriteImportedStands(res, o.out, o.force);
+  for (const Written& w : done)
+    if (!w.problem.empty()) problems.push_back(w.problem);
   for (std::size_t k = 0; k < problems.size() && k < kShownMessages; ++k)
     err << problems[k] << "\n";
   if (problems.size() > kShownMessages)
@@ -273,7 +278,7 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
     out << idColumn("Stand") << "  Records      TPA       BA    QMD  File\n";
     // Stands in order of their ids, the refused among them.
     std::vector<std::pair<std::string, const Written*>> rows;
-    for (const Written& w : done) rows.push_back({w.s->id, &w});
+    for (const Written& w : done) rows.push_back({w.stand->id, &w});
     for (const std::string& id : res.refused) rows.push_back({id, nullptr});
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -283,7 +288,7 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
         out << "  refused\n";
         continue;
       }
-      const ImportedStand& s = *w->s;
+      const ImportedStand& s = *w->stand;
       out << std::setw(9) << s.records << Fixed(s.tpa, 9, 1) << Fixed(s.ba, 9, 1)
           << Fixed(s.qmd, 7, 1) << "  " << (w->file.empty() ? "not written" : w->file) << "\n";
       if (!w->file.empty()) ++written;
@@ -292,7 +297,7 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
            "inches, of the standing trees)\n";
   }
   for (const Written& w : done) {
-    const ImportedStand& s = *w.s;
+    const ImportedStand& s = *w.stand;
     if (!s.sameNameAs.empty())
       out << "Stand " << s.id << ": file " << s.fileName << ", since stand " << s.sameNameAs
           << " has the name its id gives.\n";
