@@ -70,6 +70,17 @@ check "the good stand is written" test -f bad/out/GOOD_ONE.DAT
 check "no file for the bad stand" test ! -e bad/out/BAD.DAT
 check "the bad stand is shown refused" grep -q "^Bad  *refused$" out
 
+# Stand ids reach the terminal escaped (ESC, C1 controls, direction
+# overrides), and figures too wide for their columns still stand apart.
+printf 'stand,species,dbh,tpa\n"E\033[31mSC",802,10,5\n"A\302\233B\342\200\256C",802,10,5\nHUGE,802,999.9,99999.9\n' > odd.CSV
+run odd.CSV --out odd --year 2024 --age 50 --site-group 20 --site-index 65
+check "no escape character reaches the terminal" sh -c "! grep -q \"\$(printf '\033')\" out err"
+check "no C1 control reaches the terminal" sh -c "! LC_ALL=C grep -q \"\$(printf '\302\233')\" out err"
+check "no direction override reaches the terminal" sh -c "! LC_ALL=C grep -q \"\$(printf '\342\200\256')\" out err"
+check "the refused id is shown escaped" grep -qF 'E\x1B[31mSC' out
+check "C1 and overrides are shown escaped" grep -qF 'A\u{009B}B\u{202E}C' out
+check "huge figures stand apart" awk '$1 == "HUGE" { ok = NF == 6 && $4 == "545290368.0" } END { exit !ok }' out
+
 # A whole file wrong, or the command line: exit status 2, nothing written.
 : > empty.CSV
 run empty.CSV --out none

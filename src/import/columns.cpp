@@ -102,6 +102,11 @@ bool Reader::Open(Table& t, const std::string& text, const std::vector<Column>& 
 // or empty without a default.
 std::optional<double> RowFields::Number(const Column& c) {
   const std::string v = t.Get(r, c);
+  if (v.empty() && c.required) {
+    // Never a default in its place: an empty DBH is no 0.1-inch tree.
+    Bad(c, "", "is empty; every tree needs a " + c.name);
+    return std::nullopt;
+  }
   if (v.empty()) return c.dflt;
   double x;
   if (!ParseImportNumber(v, x)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "import/import.h"
+#include "import/import_fields.h"
 #include "stand/atomic_file.h"
 #include "stand/file_names.h"
 #include "stand/quiet_program.h"
@@ -168,10 +169,20 @@ bool LoadSpecies(const fs::path& file, SpeciesTable& sp, std::string& why) {
   return true;
 }
 
+// A figure right-aligned in w columns, with at least one blank before it
+// however wide it grows; w 0 gives the figure alone.
 std::string Fixed(float v, int w, int d) {
   std::ostringstream s;
-  s << std::fixed << std::setprecision(d) << std::setw(w) << v;
-  return s.str();
+  s << std::fixed << std::setprecision(d) << std::setw(std::max(w - 1, 0)) << v;
+  return (w > 0 ? " " : "") + s.str();
+}
+
+// A stand id as the summary shows it: escaped, in `width` columns.
+std::string IdShown(const std::string& id, std::size_t width) {
+  bool cut = false;
+  std::string shown = importing::Escaped(id, width, &cut);
+  if (cut) shown = importing::Escaped(id, width - 1) + "~";
+  return shown + std::string(width - importing::ShownWidth(shown), ' ');
 }
 
 }  // namespace
@@ -234,13 +245,14 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
     const std::string kind = NotAPlainFileLower(target);
     const bool exists = fs::exists(fs::symlink_status(target, ec));
     if (!kind.empty()) {
-      problems.push_back(shown + " is " + kind + "; stand " + s.id + " is not written");
+      problems.push_back(shown + " is " + kind + "; stand " + importing::Escaped(s.id) +
+                         " is not written");
     } else if (exists && !o.force) {
       problems.push_back(shown + " exists and is not replaced (--force replaces it); stand " +
-                         s.id + " is not written");
+                         importing::Escaped(s.id) + " is not written");
     } else if (int e = WriteFileAtomically(target, s.text); e != 0) {
-      problems.push_back(shown + " cannot be written: " + std::strerror(e) + "; stand " + s.id +
-                         " is not written");
+      problems.push_back(shown + " cannot be written: " + std::strerror(e) + "; stand " +
+                         importing::Escaped(s.id) + " is not written");
     } else {
       done.push_back({&s, shown});
       continue;
@@ -257,13 +269,13 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
   }
 
   std::size_t width = 5;
-  for (const ImportedStand& s : res.stands) width = std::max(width, s.id.size());
-  for (const std::string& id : res.refused) width = std::max(width, id.size());
-  width = std::min<std::size_t>(width, 24);
-  auto idColumn = [&](const std::string& id) {
-    std::string c = id.size() > width ? id.substr(0, width - 1) + "~" : id;
-    return c + std::string(width - c.size(), ' ');
+  auto widen = [&](const std::string& id) {
+    width = std::max(width, importing::ShownWidth(importing::Escaped(id)));
   };
+  for (const ImportedStand& s : res.stands) widen(s.id);
+  for (const std::string& id : res.refused) widen(id);
+  width = std::min<std::size_t>(width, 24);
+  auto idColumn = [&](const std::string& id) { return IdShown(id, width); };
   int written = 0;
   if (!done.empty() || !res.refused.empty()) {
     out << idColumn("Stand") << "  Records      TPA       BA    QMD  File\n";
@@ -290,11 +302,11 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
   for (const Written& w : done) {
     const ImportedStand& s = *w.s;
     if (!s.sameNameAs.empty())
-      out << "Stand " << s.id << ": file " << s.fileName << ", since stand " << s.sameNameAs
-          << " has the name its id gives.\n";
+      out << "Stand " << importing::Escaped(s.id) << ": file " << s.fileName << ", since stand "
+          << importing::Escaped(s.sameNameAs) << " has the name its id gives.\n";
     if (s.merged > 0) {
       const bool kept = std::fabs(s.tpa - s.tallyTpa) <= 0.1f && std::fabs(s.ba - s.tallyBa) <= 0.1f;
-      out << "Stand " << s.id << ": " << s.records + s.merged << " records merged into "
+      out << "Stand " << importing::Escaped(s.id) << ": " << s.records + s.merged << " records merged into "
           << s.records << " in " << (s.mergeInches == 1 ? "one" : "two")
           << "-inch DBH classes to fit " << kMaxTrees << "; ";
       if (kept)

@@ -19,7 +19,16 @@ long long Tenths(double v);
 std::string CutUtf8(const std::string& s, std::size_t bytes);
 // `v` with `decimals` decimals.
 std::string Shown(double v, int decimals);
-// At most kMessageValue characters of `v`, control characters escaped.
+// At most kMessageValue characters of `v`, escaped as Escaped does.
 std::string Printable(const std::string& v);
+// `v` safe to show on a terminal: control characters (C0, DEL and C1),
+// the formatting characters that reverse or isolate text direction, and
+// bytes that are no UTF-8 written as \n, \t, \xNN or \u{NNNN}.
+// With `most`, the characters that fit in `most` columns, never an escape
+// cut in two; `cut` tells whether some were left out.
+std::string Escaped(std::string_view v, std::size_t most = std::string_view::npos,
+                    bool* cut = nullptr);
+// Characters of a UTF-8 text as a terminal shows them, one column each.
+std::size_t ShownWidth(std::string_view s);
 
 }  // namespace vando::importing

@@ -315,6 +315,12 @@ TEST(Import, TableOfBadInputs) {
   } cases[] = {
       {"dbh text", head + good + "BAD,1,802,abc,,,,,\n", stands,
        "TREES.CSV, line 3, column dbh: \"abc\" is not a number", false},
+      {"dbh empty", head + good + "BAD,1,802,,,,,,\n", stands,
+       "TREES.CSV, line 3: column dbh is empty; every tree needs a dbh", false},
+      {"dbh missing", head + good + "BAD,1,802\n", stands,
+       "TREES.CSV, line 3: column dbh is empty; every tree needs a dbh", false},
+      {"dbh empty on fixed plots", head + good + "BAD,1,802,,,,,,\n", stands + "BAD,2024,50,20,65,,0.1,\n",
+       "TREES.CSV, line 3: column dbh is empty; every tree needs a dbh", false},
       {"dbh zero", head + good + "BAD,1,802,0,,,,,\n", stands,
        "TREES.CSV, line 3, column dbh: \"0\" is not a DBH the tree-list file holds: 0.1 to 999.9 inches", false},
       {"dbh under a tenth", head + good + "BAD,1,802,0.04,,,,,\n", stands,
