@@ -73,7 +73,7 @@ check "the bad stand is shown refused" grep -q "^Bad  *refused$" out
 # Stand ids reach the terminal escaped (ESC, C1 controls, direction
 # overrides), and figures too wide for their columns still stand apart.
 printf 'stand,species,dbh,tpa\n"E\033[31mSC",802,10,5\n"A\302\233B\342\200\256C",802,10,5\nHUGE,802,999.9,99999.9\n' > odd.CSV
-run odd.CSV --out odd --year 2024 --age 50 --site-group 20 --site-index 65
+run odd.CSV --out odd --year 2024 --age 50 --site-group 20 --site-index 65 --max-basal-area 1e9 --max-trees 1e6
 check "no escape character reaches the terminal" sh -c "! grep -q \"\$(printf '\033')\" out err"
 check "no C1 control reaches the terminal" sh -c "! LC_ALL=C grep -q \"\$(printf '\302\233')\" out err"
 check "no direction override reaches the terminal" sh -c "! LC_ALL=C grep -q \"\$(printf '\342\200\256')\" out err"

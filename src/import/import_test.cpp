@@ -201,6 +201,7 @@ TEST(Import, MergesSixHundredTreesUnderTheLimitKeepingBasalAreaAndTrees) {
     ba += t * dbh * dbh * 0.005454;
   }
   ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  d.maxBasalArea = 1e6;  // a test of merging, not a stand
   ImportResult r = ReadCruise(Species(), csv, "", d);
   ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
   const ImportedStand& s = r.stands.at(0);
@@ -238,6 +239,7 @@ TEST(Import, MergesInTwoInchClassesOrRefusesTheStand) {
         csv += "FULL," + std::to_string(sp) + ",10," + "1," + std::to_string(st) + "," +
                std::to_string(cl) + "\n";
   ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  d.maxBasalArea = 1e6;
   ImportResult r = ReadCruise(Species(), csv, "", d);
   const ImportedStand* two = Find(r, "TWO");
   ASSERT_NE(two, nullptr) << AllMessages(r);
@@ -335,13 +337,13 @@ TEST(Import, TableOfBadInputs) {
       {"empty species", head + good + "BAD,1,,10,,,,,\n", stands,
        "TREES.CSV, line 3: column species is empty; every tree needs a species", false},
       {"crown too big", head + good + "BAD,1,802,10,,,10,,\n", stands,
-       "TREES.CSV, line 3, column crown_ratio: \"10\" is not a crown ratio code 0 (not measured) to 9.9", false},
+       "TREES.CSV, line 3, column crown_ratio: \"10\" is not a crown ratio code 0 (not measured) to 9.9; a percent goes in a column crown_pct", false},
       {"crown negative", head + good + "BAD,1,802,10,,,-1,,\n", stands,
        "TREES.CSV, line 3, column crown_ratio: \"-1\" is not a crown ratio code 0 (not measured) to 9.9", false},
       {"status", head + good + "BAD,1,802,10,,,,5,\n", stands,
-       "TREES.CSV, line 3, column status: \"5\" is not a tree status: 1 live, 2 cut, 3 dead or 6 to 9 marked", false},
+       "TREES.CSV, line 3, column status: \"5\" is not a tree status: 1 or L live, 2 or C cut, 3 or D dead, or 6 to 9 marked", false},
       {"class", head + good + "BAD,1,802,10,,,,,25\n", stands,
-       "TREES.CSV, line 3, column class: \"25\" is not a tree class: 20 acceptable, 30 undesirable or 40 cull", false},
+       "TREES.CSV, line 3, column class: \"25\" is not a tree class: 20 or A acceptable, 30 or U undesirable, 40 or C cull", false},
       {"count fraction", head + good + "BAD,1,802,10,1.5,,,,\n", stands,
        "TREES.CSV, line 3, column count: \"1.5\" is not a count of trees: a whole number 1 to 99999", false},
       {"tpa zero", head + good + "BAD,1,802,10,,0,,,\n", stands,
@@ -365,7 +367,7 @@ TEST(Import, TableOfBadInputs) {
        "STANDS.CSV, line 3, column site_group: \"32\" is not a species group: a whole number 1 to 31", false},
       {"baf and plot area", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,2024,50,20,65,10,0.1,\n",
        "STANDS.CSV, line 3, column plot_acres: \"0.1\" is given with baf; a stand is cruised with "
-       "prism or with fixed plots", false},
+       "prism or with fixed plots (or, with break_dbh, both nested)", false},
       {"year missing", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,,50,20,65,10,,\n",
        "STANDS.CSV, line 3: column year is empty and no default is given (--year)", false},
       {"no row, no default", head + good + "BAD,1,802,10,,,,,\n", stands,
@@ -384,7 +386,7 @@ TEST(Import, TableOfBadInputs) {
        "inches, less than the 0.1 a tree-list record holds", false},
       {"empty file", "", stands, "TREES.CSV: the file is empty; it needs a header line and a row per tree", true},
       {"header only", head, stands, "TREES.CSV, line 1: the file has a header but no rows", true},
-      {"missing column", "stand,species\nOK,802\n", stands, "TREES.CSV, line 1: the header has no column dbh", true},
+      {"missing column", "stand,species\nOK,802\n", stands, "TREES.CSV, line 1: the header has no column dbh (nor diameter, dia, dbh_in)", true},
       {"column twice", "stand,species,dbh,DBH\nOK,802,10,10\n", stands,
        "TREES.CSV, line 1: column DBH is named twice in the header", true},
       {"quote never closed", head + good + "\"BAD,1,802,10\n", stands,
