@@ -27,21 +27,13 @@ double StudentT95(int df) {
   return kInfinite + (kTail[3].t - kInfinite) * x / a;
 }
 
-int PlotsNeeded(double cvPct, int cruisePlots, double errorPct) {
+int PlotsNeeded(double cvPct, double errorPct) {
   const double k = cvPct * cvPct / (errorPct * errorPct);
-  auto plotsAt = [&](int df) {
-    const double t = StudentT95(df);
-    return std::max(2, static_cast<int>(std::ceil(t * t * k - 1e-9)));
-  };
-  int n = plotsAt(std::max(cruisePlots - 1, 1));
-  // n - 1 degrees of freedom until n stays; t falls as n grows, so the
-  // steps shrink, and a swing between two values settles on the larger.
-  for (int step = 0; step < 100; ++step) {
-    const int next = plotsAt(n - 1);
-    if (next == n) break;
-    if (step > 50) return std::max(n, next);
-    n = next;
-  }
+  // t is never below its limit 1.96, so no fewer plots can do; from there
+  // up, the first n that its own t at n - 1 degrees of freedom allows.
+  const double least = 1.96 * 1.96 * k;
+  int n = std::max(2, static_cast<int>(std::min(least, 1e9)));
+  while (n < 1000000000 && n < StudentT95(n - 1) * StudentT95(n - 1) * k - 1e-9) ++n;
   return n;
 }
 
@@ -61,7 +53,7 @@ FigureStatistics Statistics(const std::vector<double>& perPlot) {
   s.high = s.mean + t * se;
   if (s.mean > 0) {
     s.sePct = 100 * se / s.mean;
-    s.plotsNeeded = PlotsNeeded(100 * s.sd / s.mean, n);
+    s.plotsNeeded = PlotsNeeded(100 * s.sd / s.mean);
   }
   return s;
 }

@@ -16,10 +16,10 @@ double StudentT95(int df);
 
 // The plots a cruise needs for a sampling error (the half-width of the 95 %
 // interval, in percent of the mean) of `errorPct`, given the coefficient
-// of variation `cvPct`: n = t^2 x CV^2 / E^2, t first at the cruise's own
-// plots - 1 degrees of freedom, then at n - 1 until n stays; never fewer
-// than 2.
-int PlotsNeeded(double cvPct, int cruisePlots, double errorPct = 10);
+// of variation `cvPct`: n = t^2 x CV^2 / E^2 with t at n - 1 degrees of
+// freedom, where iterating n settles: the fewest plots n, at least 2, with
+// n >= t(n - 1)^2 x CV^2 / E^2.
+int PlotsNeeded(double cvPct, double errorPct = 10);
 
 struct FigureStatistics {
   double mean = 0, sd = 0;

@@ -227,7 +227,7 @@ void Cruise::NameHeaders() {
     std::string name = natural;
     for (int n = 2; taken.count(name); ++n) {
       const std::string suffix = "~" + std::to_string(n);
-      name = std::string(TrimRight(CutUtf8(id, 8 - suffix.size()))) + suffix;
+      name = CutUtf8(id, 8 - suffix.size()) + suffix;
     }
     if (name != natural) s.headerAs = taken[natural];
     taken[name] = id;

@@ -380,21 +380,19 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
       return kImportBadCall;
     }
   }
-  // One file of the output folder; false, with the problem told, when it
-  // is not written.
-  auto put = [&](const std::string& name, const std::string& text, const std::string& what) {
+  // One file of the output folder: its name as shown, or empty, with the
+  // problem told ("...; `unwritten`"), when it is not written.
+  auto put = [&](const std::string& name, const std::string& text, const std::string& unwritten) {
     const fs::path target = o.out / name;
     const std::string shown = target.lexically_normal().string();
     const std::string kind = NotAPlainFileLower(target);
     const bool exists = fs::exists(fs::symlink_status(target, ec));
     if (!kind.empty()) {
-      problems.push_back(shown + " is " + kind + "; " + what + " is not written");
+      problems.push_back(shown + " is " + kind + "; " + unwritten);
     } else if (exists && !o.force) {
-      problems.push_back(shown + " exists and is not replaced (--force replaces it); " + what +
-                         " is not written");
+      problems.push_back(shown + " exists and is not replaced (--force replaces it); " + unwritten);
     } else if (int e = WriteFileAtomically(target, text); e != 0) {
-      problems.push_back(shown + " cannot be written: " + std::strerror(e) + "; " + what +
-                         " is not written");
+      problems.push_back(shown + " cannot be written: " + std::strerror(e) + "; " + unwritten);
     } else {
       return shown;
     }
@@ -407,11 +405,11 @@ int RunImport(int argc, const char* const* argv, const fs::path& data, std::ostr
   std::vector<Written> done;
   std::vector<const ImportedStand*> cruised;
   for (const ImportedStand& s : res.stands) {
-    done.push_back({&s, put(s.fileName, s.text, "stand " + Escaped(s.id))});
+    done.push_back({&s, put(s.fileName, s.text, "stand " + Escaped(s.id) + " is not written")});
     if (!done.back().file.empty() && s.cruise) cruised.push_back(&s);
   }
   std::string cruiseFile;
-  if (!cruised.empty()) cruiseFile = put("CRUISE.CSV", CruiseCsv(cruised), "the cruise statistics");
+  if (!cruised.empty()) cruiseFile = put("CRUISE.CSV", CruiseCsv(cruised), "the cruise statistics are not written");
   for (const std::string& p : problems) err << p << "\n";
   if (res.wholeFileBad) {
     err << "vando import: nothing written.\n";
