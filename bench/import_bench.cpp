@@ -96,35 +96,31 @@ const Cruise& TheCruise() {
   return c;
 }
 
-void Check(benchmark::State& state, const ImportResult& r) {
-  if (r.stands.size() != kStands)
-    state.SkipWithError(("stands refused: " + (r.messages.empty() ? "" : r.messages[0].Text())).c_str());
+// The whole cruise imported by `read` at every iteration.
+template <typename Read>
+void ImportCruise(benchmark::State& state, Read read, const char* counter) {
+  const Cruise& c = TheCruise();
+  ImportDefaults d;
+  d.names = &c.names;
+  for (auto _ : state) {
+    const ImportResult r = read(c, d);
+    if (r.stands.size() != kStands)
+      state.SkipWithError(("stands refused: " + (r.messages.empty() ? "" : r.messages[0].Text())).c_str());
+    benchmark::DoNotOptimize(r.stands.data());
+  }
+  state.counters[counter] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ImportCsvCruise(benchmark::State& state) {
-  const Cruise& c = TheCruise();
-  const SpeciesTable& sp = SpeciesOf();
-  ImportDefaults d;
-  d.names = &c.names;
-  for (auto _ : state) {
-    const ImportResult r = ReadCruise(sp, c.trees, c.stands, d);
-    Check(state, r);
-    benchmark::DoNotOptimize(r.stands.data());
-  }
-  state.counters["lines_per_s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+  ImportCruise(state, [](const Cruise& c, const ImportDefaults& d) {
+    return ReadCruise(SpeciesOf(), c.trees, c.stands, d);
+  }, "lines_per_s");
 }
 
 void BM_ImportDatabaseCruise(benchmark::State& state) {
-  const Cruise& c = TheCruise();
-  const SpeciesTable& sp = SpeciesOf();
-  ImportDefaults d;
-  d.names = &c.names;
-  for (auto _ : state) {
-    const ImportResult r = ReadInventoryDatabase(sp, c.database, InventoryTables::Stand, d);
-    Check(state, r);
-    benchmark::DoNotOptimize(r.stands.data());
-  }
-  state.counters["rows_per_s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+  ImportCruise(state, [](const Cruise& c, const ImportDefaults& d) {
+    return ReadInventoryDatabase(SpeciesOf(), c.database, InventoryTables::Stand, d);
+  }, "rows_per_s");
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ class Cruise {
     std::string header, headerAs;  // the header's stand name; the stand it is kept apart from
   };
 
+  template <typename F>
+  void EachRow(Table& t, F&& take);
   bool TakeId(const Table& t, const CsvRecord& r, const std::string& id);
   bool ExtraFields(const Table& t, const CsvRecord& r, const std::string& id);
   Stand& StandOf(const std::string& id);

@@ -83,16 +83,26 @@ int Cruise::Species(const std::string& value, std::string& why) {
   return it->second.first;
 }
 
-void Cruise::ReadTrees(Table& t) {
-  if (!t.notRead.empty()) notRead_.insert(notRead_.end(), t.notRead.begin(), t.notRead.end());
-  if (!t.notRead.empty()) res_.notRead.push_back(t.file + ": columns not read: " + Joined(t.notRead));
-  if (t.Has(kPlot)) plotHeading_ = t.Heading(kPlot);
+// Each row of a table that names its stand, with its fields to judge; the
+// table's columns not read are told once.
+template <typename F>
+void Cruise::EachRow(Table& t, F&& take) {
+  if (!t.notRead.empty()) {
+    notRead_.insert(notRead_.end(), t.notRead.begin(), t.notRead.end());
+    res_.notRead.push_back(t.file + ": columns not read: " + Joined(t.notRead));
+  }
   for (const CsvRecord& r : t.rows) {
     const std::string id = t.Get(r, kStandId);
     if (!TakeId(t, r, id)) continue;
-    Stand& s = StandOf(id);
     RowFields f{t, r, id, read_};
     f.ok = ExtraFields(t, r, id);
+    take(StandOf(id), r, f);
+  }
+}
+
+void Cruise::ReadTrees(Table& t) {
+  if (t.Has(kPlot)) plotHeading_ = t.Heading(kPlot);
+  EachRow(t, [&](Stand& s, const CsvRecord& r, RowFields& f) {
     TreeLine tl;
     tl.line = r.line;
     const std::string spv = t.Get(r, kSpecies);
@@ -119,7 +129,7 @@ void Cruise::ReadTrees(Table& t) {
     tl.plot = t.Get(r, kPlot);
     if (f.ok) s.lines.push_back(tl);
     else s.bad = true;
-  }
+  });
 }
 
 std::optional<Design> Cruise::RowDesign(const Table& t, const CsvRecord& r, RowFields& f) {
@@ -160,20 +170,14 @@ std::optional<Design> Cruise::RowDesign(const Table& t, const CsvRecord& r, RowF
 }
 
 void Cruise::ReadStands(Table& t) {
-  if (!t.notRead.empty()) notRead_.insert(notRead_.end(), t.notRead.begin(), t.notRead.end());
-  if (!t.notRead.empty()) res_.notRead.push_back(t.file + ": columns not read: " + Joined(t.notRead));
-  for (const CsvRecord& r : t.rows) {
-    const std::string id = t.Get(r, kStandId);
-    if (!TakeId(t, r, id)) continue;
-    Stand& s = StandOf(id);
-    RowFields f{t, r, id, read_};
-    f.ok = ExtraFields(t, r, id);
+  EachRow(t, [&](Stand& s, const CsvRecord& r, RowFields& f) {
+    const std::string& id = s.id;
     if (s.row) {
       f.Bad(kStandId, id,
             "appears twice in " + t.file + " (first on " + (read_.rows ? "row " : "line ") +
                 std::to_string(s.row->line) + ")");
       s.bad = true;
-      continue;
+      return;
     }
     StandRow sr;
     sr.line = r.line;
@@ -201,7 +205,7 @@ void Cruise::ReadStands(Table& t) {
     sr.design = RowDesign(t, r, f);
     if (!f.ok) s.bad = true;
     s.row = sr;  // kept when bad too, so that a second row is still told apart
-  }
+  });
 }
 
 void Cruise::Finish() {

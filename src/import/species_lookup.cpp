@@ -146,10 +146,10 @@ std::filesystem::path SpeciesNamesFile(const std::filesystem::path& data) {
 SpeciesLookup::SpeciesLookup(const SpeciesTable& sp, const SpeciesNames* names) : sp_(sp) {
   for (int i = 1; i <= sp.NSPEC; ++i) {
     if (FindSpecies(sp, sp.keld[i - 1]) != i) continue;  // a code listed twice: its first slot
-    const std::string key = NameKey(sp.name[i - 1]);
-    if (key.empty()) continue;
-    exact_[key].insert(sp.keld[i - 1]);
-    prefixable_.push_back({key, sp.keld[i - 1]});
+    const Name n{NameKey(sp.name[i - 1]), sp.keld[i - 1]};
+    if (n.key.empty()) continue;
+    exact_.emplace(n.key, n);
+    prefixable_.push_back(n);
   }
   if (!names) return;
   namesFile_ = names->tableFile();
@@ -161,14 +161,10 @@ SpeciesLookup::SpeciesLookup(const SpeciesTable& sp, const SpeciesNames* names) 
                                           [&](const std::string& n) { return NameKey(n) == own; });
     auto add = [&](const std::vector<std::string>& values, SpeciesNames::Kind kind) {
       for (const std::string& v : values) {
-        const std::string key = NameKey(v);
-        if (key.empty()) continue;
-        if (!fits) {
-          misfits_.emplace(key, Misfit{row.code, kind});
-          continue;
-        }
-        exact_[key].insert(row.code);
-        if (kind == SpeciesNames::Kind::Name) prefixable_.push_back({key, row.code});
+        const Name n{NameKey(v), row.code, fits, kind};
+        if (n.key.empty()) continue;
+        exact_.emplace(n.key, n);
+        if (kind == SpeciesNames::Kind::Name) prefixable_.push_back(n);
       }
     };
     add(row.alpha, SpeciesNames::Kind::Alpha);
@@ -177,12 +173,12 @@ SpeciesLookup::SpeciesLookup(const SpeciesTable& sp, const SpeciesNames* names) 
   }
 }
 
-std::string SpeciesLookup::Listed(const std::set<int>& codes) const {
+std::string SpeciesLookup::Listed(const std::set<int>& codes, const std::set<int>& foreign) const {
   std::string s;
-  for (int code : codes) {
-    const int slot = FindSpecies(sp_, code);
-    s += (s.empty() ? "" : ", ") + std::to_string(code) + " " + Trim(sp_.name[slot - 1]);
-  }
+  for (int code : codes)
+    s += (s.empty() ? "" : ", ") + std::to_string(code) + " " + Trim(sp_.name[FindSpecies(sp_, code) - 1]);
+  for (int code : foreign)
+    s += (s.empty() ? "" : ", ") + std::to_string(code) + " of " + namesFile_ + " (not this species table's)";
   return s;
 }
 
@@ -195,24 +191,36 @@ int SpeciesLookup::Find(const std::string& value, std::string& why) const {
     why = "is not a KELD code of the species table";
     return 0;
   }
-  std::set<int> found;
-  if (auto it = exact_.find(key); it != exact_.end()) found = it->second;
-  if (found.empty() && key.size() >= kLeastAbbreviation)
+  // The species the name may be: those of the table, and those of rows
+  // that do not fit it.
+  std::set<int> found, foreign;
+  const Name* misfit = nullptr;
+  auto take = [&](const Name& n) {
+    if (n.fits) {
+      found.insert(n.code);
+    } else {
+      foreign.insert(n.code);
+      misfit = &n;
+    }
+  };
+  for (auto [it, end] = exact_.equal_range(key); it != end; ++it) take(it->second);
+  if (found.empty() && foreign.empty() && key.size() >= kLeastAbbreviation)
     for (const Name& n : prefixable_)
-      if (n.key.compare(0, key.size(), key) == 0) found.insert(n.code);
-  if (found.size() == 1) return *found.begin();
-  if (!found.empty()) {
-    why = "could be any of " + Listed(found) +
+      if (n.key.compare(0, key.size(), key) == 0) take(n);
+  for (int c : found) foreign.erase(c);
+  if (found.size() == 1 && foreign.empty()) return *found.begin();
+  if (found.size() + foreign.size() > 1) {
+    why = "could be any of " + Listed(found, foreign) +
           "; give the code, or name it in a --species-names file (name,code)";
     return 0;
   }
-  if (auto it = misfits_.find(key); it != misfits_.end()) {
-    const int slot = FindSpecies(sp_, it->second.code);
-    why = std::string("is the ") + KindName(it->second.kind) + " of " +
-          std::to_string(it->second.code) + " in " + namesFile_ + ", but " +
-          (slot ? "the species table's " + std::to_string(it->second.code) + " is " +
+  if (misfit) {
+    const int slot = FindSpecies(sp_, misfit->code);
+    why = std::string("is the ") + KindName(misfit->kind) + " of " + std::to_string(misfit->code) +
+          " in " + namesFile_ + ", but " +
+          (slot ? "the species table's " + std::to_string(misfit->code) + " is " +
                       Trim(sp_.name[slot - 1]) + ", none of that row's names"
-                : "the species table has no " + std::to_string(it->second.code)) +
+                : "the species table has no " + std::to_string(misfit->code)) +
           "; name it in a --species-names file (name,code)";
     return 0;
   }

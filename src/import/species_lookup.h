@@ -68,23 +68,22 @@ class SpeciesLookup {
   int Find(const std::string& value, std::string& why) const;
 
  private:
+  // A name and its code; `fits` false for a row of the names table whose
+  // code the species table does not hold, or holds under a name that is
+  // none of the row's: such a name finds no species, but still makes a
+  // name it shares with another species ambiguous.
   struct Name {
     std::string key;
     int code;
+    bool fits = true;
+    SpeciesNames::Kind kind = SpeciesNames::Kind::Name;
   };
-  // A name of the names table whose code the species table does not hold,
-  // or holds under a name that is none of the row's.
-  struct Misfit {
-    int code;
-    SpeciesNames::Kind kind;
-  };
-  std::string Listed(const std::set<int>& codes) const;
+  std::string Listed(const std::set<int>& codes, const std::set<int>& foreign) const;
 
   const SpeciesTable& sp_;
   std::map<std::string, int> aliases_;
-  std::map<std::string, std::set<int>> exact_;  // table names, alpha codes, symbols, names
-  std::vector<Name> prefixable_;                // table names and common names
-  std::map<std::string, Misfit> misfits_;
+  std::multimap<std::string, Name> exact_;  // table names, alpha codes, symbols, names
+  std::vector<Name> prefixable_;            // table names and common names
   std::string namesFile_;
 };
 

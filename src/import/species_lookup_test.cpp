@@ -68,6 +68,14 @@ TEST(SpeciesNames, NeverGiveATableTheNamesOfAnotherSpecies) {
             "BAY, none of that row's names; name it in a --species-names file (name,code)");
   EXPECT_EQ(lookup.Find("sweet bay", why), 802);  // its own name still
   EXPECT_EQ(lookup.Find("BO", why), 837);
+  // A name the table's species shares with one of the names table's that
+  // the table lacks is still no name of one species.
+  sp.name[FindSpecies(sp, 812) - 1] = "TURKEY OAK  ";
+  const SpeciesLookup other(sp, &ShippedNames());
+  EXPECT_EQ(other.Find("red oak", why), 0);
+  EXPECT_EQ(why,
+            "could be any of 833 N. RED OAK, 812 of SPECIES-NAMES.CSV (not this species table's); "
+            "give the code, or name it in a --species-names file (name,code)");
 }
 
 TEST(SpeciesNames, RefusesAWrongTable) {
