@@ -212,7 +212,12 @@ bool Reader::Take(Table& t, const CsvRecord& head, std::vector<CsvRecord> rows,
     const std::string key = ColumnKey(head.fields[k]);
     auto c = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return Matches(c, key); });
     if (c == columns.end()) {
-      if (!key.empty()) t.notRead.push_back(Trim(head.fields[k]));
+      // A column without a heading is not read either, if it holds anything.
+      const bool held = !key.empty() || std::any_of(rows.begin(), rows.end(), [&](const CsvRecord& r) {
+        return k < r.fields.size() && !Trim(r.fields[k]).empty();
+      });
+      if (held) t.notRead.push_back(key.empty() ? "(column " + std::to_string(k + 1) + ", no heading)"
+                                                : Trim(head.fields[k]));
       continue;
     }
     if (t.at[c->field] >= 0) {

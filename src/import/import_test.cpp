@@ -305,6 +305,20 @@ TEST(Import, TableOfBadInputs) {
       {"crown as a fraction", head + good + "BAD,1,802,10,,,0.45,,\n", stands,
        "TREES.CSV, line 3, column crown_ratio: \"0.45\" is a fraction, not a crown ratio code: give "
        "the code in tenths (4.5 for 0.45) or the percent in a column crown_pct", false},
+      {"crown percent as a code", "stand,species,dbh,tpa,crown_pct\nOK,802,10,5,\nBAD,802,10,5,3\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3, column crown_pct: \"3\" is not a crown ratio in percent: 5 to 99 (0 or "
+       "empty: not measured)", false},
+      {"crown percent as a fraction", "stand,species,dbh,tpa,crown_pct\nOK,802,10,5,\nBAD,802,10,5,0.35\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3, column crown_pct: \"0.35\" is a fraction, not a percent: crown_pct takes 45 "
+       "for 0.45", false},
+      {"crown twice", "stand,species,dbh,tpa,cr,crown_pct\nOK,802,10,5,,\nBAD,802,10,5,4,40\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3, column crown_pct: \"40\" is given with cr; a tree's crown is given once", false},
+      {"status word", head + good + "BAD,1,802,10,,,,X,\n", stands,
+       "TREES.CSV, line 3, column status: \"X\" is not a tree status: 1 or L live, 2 or C cut, 3 or "
+       "D dead, or 6 to 9 marked", false},
       {"crown negative", head + good + "BAD,1,802,10,,,-1,,\n", stands,
        "TREES.CSV, line 3, column crown_ratio: \"-1\" is not a crown ratio code 0 (not measured) to 9.9", false},
       {"status", head + good + "BAD,1,802,10,,,,5,\n", stands,
@@ -335,6 +349,12 @@ TEST(Import, TableOfBadInputs) {
       {"baf and plot area", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,2024,50,20,65,10,0.1,\n",
        "STANDS.CSV, line 3, column plot_acres: \"0.1\" is given with baf; a stand is cruised with "
        "prism or with fixed plots (or, with break_dbh, both nested)", false},
+      {"break DBH without a prism", head + good + "BAD,1,802,10,,,,,\n",
+       "stand,year,age,site_group,site_index,plot_acres,break_dbh\nOK,2024,50,20,65,0.1,\n"
+       "BAD,2024,50,20,65,0.1,5\n",
+       "STANDS.CSV, line 3, column break_dbh: \"5\" is given without both baf and plot_acres; a nested "
+       "design tallies the trees from break_dbh up by prism (baf) and the smaller on a fixed plot "
+       "(plot_acres)", false},
       {"year missing", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,,50,20,65,10,,\n",
        "STANDS.CSV, line 3: column year is empty and no default is given (--year)", false},
       {"no row, no default", head + good + "BAD,1,802,10,,,,,\n", stands,
@@ -356,6 +376,8 @@ TEST(Import, TableOfBadInputs) {
       {"missing column", "stand,species\nOK,802\n", stands, "TREES.CSV, line 1: the header has no column dbh (nor diameter, dia, dbh_in)", true},
       {"column twice", "stand,species,dbh,DBH\nOK,802,10,10\n", stands,
        "TREES.CSV, line 1: column DBH is named twice in the header", true},
+      {"two names of one column", "stand,plot,species,dbh,Point\nOK,1,802,10,1\n", stands,
+       "TREES.CSV, line 1: column Point is a second plot column, beside plot", true},
       {"quote never closed", head + good + "\"BAD,1,802,10\n", stands,
        "TREES.CSV, line 3: a quoted field opened here is never closed", true},
       {"stands file header only", head + good, "stand,year\n",
@@ -409,15 +431,15 @@ TEST(Import, ByteOrderMarkCrLfAndColumnsInAnyOrder) {
 //     40 x 0.196344 = 18.7618
 TEST(Import, ReadsAnOzarkCruiseAsForestersKeyIt) {
   const char* trees =
-      "Stand,Point,Spp,DBH,Tally,Crown %,Status,Notes\n"
-      "OZ-1,1,WO,12.0,2,35,L,\n"
-      "OZ-1,1,BO,14.0,1,40,live,\n"
-      "OZ-1,2,shortleaf pine,10.0,3,,L,\n"
-      "OZ-1,2,black gum,8.0,1,,D,fire scar\n"
-      "OZ-1,3,QUAL,16.0,1,,L,\n"
-      "OZ-2,1,northern red oak,10.0,2,,L,\n"
-      "OZ-2,1,PO,6.0,4,50,L,\n"
-      "OZ-2,2,po,6.0,1,,C,\n";
+      "Stand,Point,Spp,DBH,Tally,Crown %,Status,Notes,,\n"
+      "OZ-1,1,WO,12.0,2,35,L,,,\n"
+      "OZ-1,1,BO,14.0,1,40,live,,,\n"
+      "OZ-1,2,shortleaf pine,10.0,3,,L,,,\n"
+      "OZ-1,2,black gum,8.0,1,,D,fire scar,,\n"
+      "OZ-1,3,QUAL,16.0,1,,L,,,\n"
+      "OZ-2,1,northern red oak,10.0,2,,L,,,\n"
+      "OZ-2,1,PO,6.0,4,50,L,,60,\n"
+      "OZ-2,2,po,6.0,1,,C,,,\n";
   const char* stands =
       "Stand,Tract,Year,Age,Site_Group,SI,BAF,Plot_Acres,Points\n"
       "OZ-1,Ozark tract,2024,70,20,60,10,,4\n"
@@ -426,7 +448,8 @@ TEST(Import, ReadsAnOzarkCruiseAsForestersKeyIt) {
   d.names = &ShippedNames();
   const ImportResult r = ReadCruise(ShippedTable(), trees, stands, d);
   ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
-  EXPECT_EQ(r.notRead, std::vector<std::string>{"TREES.CSV: columns not read: Notes"});
+  // The heading-less column that holds a figure is named too.
+  EXPECT_EQ(r.notRead, std::vector<std::string>{"TREES.CSV: columns not read: Notes, (column 9, no heading)"});
   const struct {
     const char* id;
     double tpa, ba;
