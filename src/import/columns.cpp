@@ -9,6 +9,8 @@ namespace vando::importing {
 namespace {
 
 const std::vector<std::string> kStandNames = {"stand_id", "stand_no", "stand_name", "stand_number"};
+const std::vector<std::string> kPlotsNames = {"points", "n_plots", "num_plots", "plot_count", "n_points",
+                                              "num_points"};
 const std::vector<Word> kStatusWords = {{"L", kLive}, {"LIVE", kLive}, {"ALIVE", kLive}, {"C", kCut},
                                         {"CUT", kCut}, {"D", kDead}, {"DEAD", kDead}};
 const std::vector<Word> kClassWords = {{"A", 20}, {"ACCEPTABLE", 20}, {"U", 30},
@@ -69,6 +71,9 @@ const std::vector<Column>& TreeColumns() {
       {.field = kCount, .name = "count", .aliases = {"tally", "trees", "tree_count", "n"},
        .kind = Kind::Whole, .dflt = 1.0, .lo = 1, .hi = 99999,
        .rule = "is not a count of trees: a whole number 1 to 99999"},
+      // A flat file repeats the stand's plots on each of its lines.
+      {.field = kPlots, .name = "plots", .aliases = kPlotsNames, .kind = Kind::Whole, .lo = 1,
+       .hi = 99999, .rule = "is not a number of plots: a whole number 1 to 99999"},
       {.field = kTpa, .name = "tpa", .aliases = {"trees_per_acre"}, .kind = Kind::Real, .lo = 0,
        .hi = kTpaMax, .also = [](double v) { return v > 0; },
        .rule = "is not trees per acre above 0 and at most 99999.9"},
@@ -108,9 +113,7 @@ const std::vector<Column>& StandColumns() {
          .lo = 10, .hi = 250, .rule = "is not a site index of 10 to 250 feet"},
         {.field = kPlantation, .name = "plantation", .aliases = {"planted"}, .kind = Kind::Whole,
          .lo = 0, .hi = 1, .rule = "is not 0 or 1"},
-        {.field = kPlots, .name = "plots",
-         .aliases = {"points", "n_plots", "num_plots", "plot_count", "n_points", "num_points"},
-         .kind = Kind::Whole, .lo = 1, .hi = 99999,
+        {.field = kPlots, .name = "plots", .aliases = kPlotsNames, .kind = Kind::Whole, .lo = 1, .hi = 99999,
          .rule = "is not a number of plots: a whole number 1 to 99999"},
         {.field = kBaf, .name = "baf", .aliases = {"basal_area_factor", "prism_baf"},
          .kind = Kind::Real, .lo = 0.01, .hi = 1000,

@@ -44,6 +44,8 @@ class Cruise {
     std::optional<StandRow> row;
     bool bad = false;
     std::string header, headerAs;  // the header's stand name; the stand it is kept apart from
+    std::optional<int> plots;      // as the tree lines give them
+    int plotsLine = 0;
   };
 
   template <typename F>

@@ -127,6 +127,16 @@ void Cruise::ReadTrees(Table& t) {
       tl.tpa = *tpa;
     }
     tl.plot = t.Get(r, kPlot);
+    if (const std::optional<double> plots = f.Number(kPlots)) {
+      if (s.plots && *s.plots != *plots)
+        f.Bad(kPlots, t.Get(r, kPlots),
+              "differs from the " + std::to_string(*s.plots) + " plots of the stand on line " +
+                  std::to_string(s.plotsLine));
+      else if (!s.plots) {
+        s.plots = static_cast<int>(*plots);
+        s.plotsLine = r.line;
+      }
+    }
     if (f.ok) s.lines.push_back(tl);
     else s.bad = true;
   });
@@ -298,6 +308,7 @@ bool Cruise::Needed(const Stand& s, const std::optional<T>& own, const std::opti
 std::string Cruise::LikelyCauses(const Stand& s, const Design& design, long long plots) const {
   std::string counted = std::to_string(plots) + ", ";
   if (s.row && s.row->plots) counted += "from " + standsName_ + "'s plots";
+  else if (s.plots) counted += "from " + treesName_ + "'s plots";
   else if (!plotHeading_.empty()) counted += "the distinct values of column " + plotHeading_;
   else counted += "as " + treesName_ + " has no plot column";
   const bool allGiven = std::all_of(s.lines.begin(), s.lines.end(), [](const TreeLine& l) { return l.hasTpa; });
@@ -342,10 +353,22 @@ bool Cruise::Build(Stand& s, Program& p) {
   std::set<std::string> plotsSeen;
   for (const TreeLine& tl : s.lines)
     if (!tl.plot.empty()) plotsSeen.insert(tl.plot);
-  const long long plots = row.plots ? *row.plots : std::max<long long>(1, plotsSeen.size());
-  if (row.plots && plotsSeen.size() > static_cast<std::size_t>(*row.plots)) {
+  if (row.plots && s.plots && *row.plots != *s.plots) {
     Refuse(s, "plots", std::to_string(*row.plots),
-           "is less than the " + std::to_string(plotsSeen.size()) + " plots the stand's trees name");
+           "differs from the " + std::to_string(*s.plots) + " plots of " + treesName_ + ", line " +
+               std::to_string(s.plotsLine));
+    ok = false;
+  }
+  const std::optional<int> given = row.plots ? row.plots : s.plots;
+  const long long plots = given ? *given : std::max<long long>(1, plotsSeen.size());
+  if (given && plotsSeen.size() > static_cast<std::size_t>(*given)) {
+    if (row.plots)
+      Refuse(s, "plots", std::to_string(*given),
+             "is less than the " + std::to_string(plotsSeen.size()) + " plots the stand's trees name");
+    else
+      Refuse(s, "plots", std::to_string(*given),
+             "is less than the " + std::to_string(plotsSeen.size()) + " plots the stand's trees name",
+             s.plotsLine, treesName_);
     ok = false;
   }
   for (const TreeLine& tl : s.lines)

@@ -514,6 +514,27 @@ TEST(Import, RefusesAnImplausibleStandNamingItsLikelyCauses) {
   EXPECT_NEAR(r.stands.at(0).ba, 90.0, 0.05);  // 27 x 10 / 3
 }
 
+// A flat file gives the stand's plots on every line: 4 points of which 3
+// name trees, so 6 trees x BAF 10 / 4 = 15 sq ft; plots that differ from
+// line to line, or from STANDS.CSV, are refused.
+TEST(Import, TakesTheStandsPlotsFromItsTreeLines) {
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  const std::string head = "Stand,Point,Points,Spp,DBH,Tally\n";
+  ImportResult r = ReadCruise(Species(), head + "A,1,4,802,10,2\nA,2,4,802,12,3\nA,3,4,833,14,1\n", "", d);
+  ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+  EXPECT_NEAR(r.stands[0].tallyBa, 15.0, 1e-3);
+  ASSERT_TRUE(r.stands[0].cruise);
+  EXPECT_EQ(r.stands[0].cruise->plots, 4);
+  r = ReadCruise(Species(), head + "A,1,4,802,10,2\nA,2,5,802,12,3\n", "", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].Text(),
+            "TREES.CSV, line 3, column Points: \"5\" differs from the 4 plots of the stand on line 2");
+  r = ReadCruise(Species(), head + "A,1,4,802,10,2\n", "stand,plots\nA,3\n", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].Text(),
+            "STANDS.CSV, line 2, column plots: \"3\" differs from the 4 plots of TREES.CSV, line 2");
+}
+
 // Names foresters share between species are refused with the candidates;
 // a user's aliases decide them, and win over the names table.
 TEST(Import, AmbiguousNamesAndTheUsersAliases) {
