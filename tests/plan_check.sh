@@ -177,6 +177,7 @@ done
 for db in copy.sqlite again.sqlite; do
   "$bin" run "$work/eq/plan/out.toml" --database "$work/eq/plan/$db" > /dev/null 2>&1 || fail "the plan with [output] into $db"
   for f in "$work"/eq/dialogue/*.CSV; do
+    [ -e "$src/data/${f##*/}" ] && continue  # shipped data, not a report
     cmp -s "$f" "$work/eq/plan/csv/${f##*/}" || fail "the CSV copy ${f##*/} ($db) differs from the dialogue's"
   done
 done

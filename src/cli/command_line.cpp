@@ -30,7 +30,7 @@ constexpr std::string_view kUsage =
     "Projects a forest stand interactively in the current folder, which holds\n"
     "the species table ROVOZED.DAT, RUNOPT.DEF, ECON.DEF and the tree lists.\n"
     "'vando import' writes tree lists from the CSV files of a cruise or a\n"
-    "spreadsheet ('vando import --help' tells how).\n"
+    "spreadsheet, or from an inventory database ('vando import --help' tells how).\n"
     "\n"
     "  --csv      also append every stand report and the projection summary\n"
     "             to CONDITIONS.CSV, VOLUMES.CSV and SUMMARY.CSV, and every\n"

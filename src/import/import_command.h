@@ -14,8 +14,20 @@ namespace vando {
 constexpr int kImportAllWritten = 0, kImportSomeRefused = 1, kImportBadCall = 2;
 
 // One figure of the command line (--year, --age, --site-group,
-// --site-index, --baf, --plot-acres) into `d`; empty, or why it is refused.
+// --site-index, --baf, --plot-acres, --break-dbh, --max-basal-area,
+// --max-trees) into `d`; empty, or why it is refused.
 std::string SetImportDefault(const std::string& flag, const std::string& value, ImportDefaults& d);
+
+// A file of the import's output folder written, or why it is not.
+struct WrittenFile {
+  std::string file;     // as the summary names it; empty when not written
+  std::string problem;  // empty when written; else ending "; `unwritten`"
+};
+// `text` as `folder`/`name` under a temporary name renamed over it; a file
+// that exists is replaced only with `force`, never a folder or a device,
+// and a link there is replaced, never written through.
+WrittenFile WriteImportFile(const std::filesystem::path& folder, const std::string& name, const std::string& text,
+                            bool force, const std::string& unwritten);
 
 // One stand of the cruise written as a tree list, or why it is not.
 struct WrittenStand {

@@ -1,8 +1,12 @@
 // The import from the page: a cruise's CSV files read by the import's own
 // reader, its messages by file and line for the rows they concern, and,
 // when asked, the tree lists written as `vando import` writes them.
+#include <fstream>
+#include <sstream>
+
 #include "import/import.h"
 #include "import/import_command.h"
+#include "import/species_lookup.h"
 #include "serve/json.h"
 #include "serve/paths.h"
 #include "serve/site.h"
@@ -53,16 +57,33 @@ HttpResponse ImportRoute(Site& site, const HttpRequest& rq) {
   const std::string trees = Field(rq, "trees");
   if (trees.empty()) return Refusal(400, "no TREES.CSV was sent (the part \"trees\")");
   ImportDefaults d;
-  for (const char* name : {"year", "age", "site-group", "site-index", "baf", "plot-acres"}) {
+  for (const char* name : {"year", "age", "site-group", "site-index", "baf", "plot-acres", "break-dbh",
+                           "max-basal-area", "max-trees"}) {
     const std::string v = Field(rq, name);
     if (v.empty()) continue;
     if (const std::string why = SetImportDefault(std::string("--") + name, v, d); !why.empty())
       return Refusal(400, why);
   }
-  if (d.baf && d.plotAcres) return Refusal(400, "baf and plot-acres: a cruise is one or the other");
+  if (d.baf && d.plotAcres && !d.breakDbh)
+    return Refusal(400, "baf and plot-acres: a cruise is one or the other, or nested with break-dbh");
   std::string why;
   const auto sp = SiteSpecies(site, why);
   if (!sp) return Refusal(500, why);
+  // The species names as the command reads them: the folder's table, else the installed one.
+  SpeciesNames names;
+  std::error_code ec;
+  fs::path table = site.root / kSpeciesNamesFile;
+  if (!fs::is_regular_file(table, ec)) table = site.data / kSpeciesNamesFile;
+  if (fs::is_regular_file(table, ec)) {
+    std::ifstream in(table, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ImportMessage> errors;
+    if (!names.ReadTable(text.str(), table.filename().string(), errors))
+      return Refusal(500, table.filename().string() + " cannot be read" +
+                              (errors.empty() ? std::string() : ": " + errors.front().Text()));
+    d.names = &names;
+  }
   const ImportResult res = ReadCruise(*sp, trees, Field(rq, "stands"), d, ShownName(rq, "trees_name", "TREES.CSV"),
                                       ShownName(rq, "stands_name", "STANDS.CSV"));
   std::vector<WrittenStand> written;

@@ -190,6 +190,12 @@ TEST(ServeStands, FiguresOfEveryStandAndNamesAsText) {
   EXPECT_NEAR(figure("tpa"), 53.6, 0.05);
   EXPECT_NEAR(figure("ba_sqft"), 26.7, 0.05);
   EXPECT_NEAR(figure("qmd_in"), 9.6, 0.05);
+  // Species by the names foresters use, as the command reads them.
+  const HttpResponse named = f.Post("/api/import", {}, "",
+                                    {{"trees", "stand,species,dbh,tpa\nNamed,WO,10,20\nNamed,shortleaf pine,8,30\n"},
+                                     {"year", "2024"}, {"age", "40"}, {"site-group", "20"}, {"site-index", "65"}});
+  ASSERT_EQ(named.status, 200) << named.body;
+  EXPECT_EQ(named.body.find("\"refused\":[\"Named\"]"), std::string::npos) << named.body;
   // A figure of the import refused as the command line refuses it.
   const HttpResponse bad = f.Post("/api/import", {}, "", {{"trees", "stand,species,dbh\n"}, {"year", "x"}});
   EXPECT_EQ(bad.status, 400);
