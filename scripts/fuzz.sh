@@ -7,13 +7,13 @@
 # fail.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    TARGET: species_table tree_list
 #                                             run_options econ_defaults whole_program
-#                                             import plan
+#                                             import import_database plan
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program import plan)
+[ ${#targets[@]} -eq 0 ] && targets=(species_table tree_list run_options econ_defaults whole_program import import_database plan)
 
 bash "$top/scripts/setup.sh" || exit 1
 build=$top/build-fuzz

@@ -23,6 +23,14 @@ command -v sqlite3 >/dev/null || need+=(sqlite3)
 [ -f /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
+# vando serve: cpp-httplib; its tests: curl, and a real browser (Debian's
+# Chromium and its driver through Selenium, run by Debian's python3).
+[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+command -v curl >/dev/null || need+=(curl)
+[ -x /usr/bin/chromium ] || need+=(chromium)
+[ -x /usr/bin/chromedriver ] || need+=(chromium-driver)
+[ -x /usr/bin/python3 ] || need+=(python3)
+/usr/bin/python3 -c 'import selenium' 2>/dev/null || need+=(python3-selenium)
 # The Slurm test runs a one-node cluster of its own.
 command -v slurmctld >/dev/null || need+=(slurmctld)
 command -v slurmd >/dev/null || need+=(slurmd)

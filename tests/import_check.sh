@@ -70,6 +70,17 @@ check "the good stand is written" test -f bad/out/GOOD_ONE.DAT
 check "no file for the bad stand" test ! -e bad/out/BAD.DAT
 check "the bad stand is shown refused" grep -q "^Bad  *refused$" out
 
+# Stand ids reach the terminal escaped (ESC, C1 controls, direction
+# overrides), and figures too wide for their columns still stand apart.
+printf 'stand,species,dbh,tpa\n"E\033[31mSC",802,10,5\n"A\302\233B\342\200\256C",802,10,5\nHUGE,802,999.9,99999.9\n' > odd.CSV
+run odd.CSV --out odd --year 2024 --age 50 --site-group 20 --site-index 65 --max-basal-area 1e9 --max-trees 1e6
+check "no escape character reaches the terminal" sh -c "! grep -q \"\$(printf '\033')\" out err"
+check "no C1 control reaches the terminal" sh -c "! LC_ALL=C grep -q \"\$(printf '\302\233')\" out err"
+check "no direction override reaches the terminal" sh -c "! LC_ALL=C grep -q \"\$(printf '\342\200\256')\" out err"
+check "the refused id is shown escaped" grep -qF 'E\x1B[31mSC' out
+check "C1 and overrides are shown escaped" grep -qF 'A\u{009B}B\u{202E}C' out
+check "huge figures stand apart" awk '$1 == "HUGE" { ok = NF == 6 && $4 == "545290368.0" } END { exit !ok }' out
+
 # A whole file wrong, or the command line: exit status 2, nothing written.
 : > empty.CSV
 run empty.CSV --out none
@@ -92,7 +103,7 @@ check "a bad figure on the command line exits 2" rc 2
 big() { echo "stand,species,dbh,tpa"; awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "Big,802,%.1f,2\n", 5 + i / 10 }'; }
 big 1 > small.CSV
 big 150 > big.CSV
-flags="--year 2024 --age 50 --site-group 20 --site-index 65"
+flags="--year 2024 --age 50 --site-group 20 --site-index 65 --max-basal-area 1000"
 temporaries() { ls -A "$1" | grep -E '^\.vando-[A-Za-z0-9]{6}$'; }
 # A forced import on a file system without a free inode or block: the list
 # it would replace stays whole (it was once rewritten in place and cut to
@@ -120,6 +131,61 @@ check "the next import writes the list" grep -q "^ 150 " killed/BIG.DAT
 
 "$bin" import --help > out 2>&1
 check "import --help" grep -q "^Usage: vando import TREES.CSV" out
+check "import --help names the database" grep -q "^       vando import --database FILE.db" out
+check "import --help lists the other names of a column" grep -q "^  plot  *point, pt, plot_id, plot_no" out
+check "import --help fits 80 columns" awk 'length($0) > 79 { exit 1 }' out
+run TREES.CSV --tables plot
+check "--tables without --database exits 2" rc 2
+
+# A cruise keyed as foresters key it: the plot column headed Point, the
+# plots Points, alpha codes and names, percent crowns, status letters; a
+# column not read is named; the cruise statistics go to CRUISE.CSV, which
+# is kept as the tree lists are.
+mkdir oz && cd oz || exit 1
+cp "$src"/data/ROVOZED.DAT "$src"/data/SPECIES-NAMES.CSV .
+printf 'Stand,Point,Spp,DBH,Tally,Crown %%,Status,Notes\nOZ-1,1,WO,12.0,2,35,L,\nOZ-1,2,shortleaf pine,10.0,3,,L,\nOZ-1,3,BO,14.0,1,,D,snag\n' > T.CSV
+printf 'Stand,Tract,Year,Age,Site_Group,SI,BAF,Points\nOZ-1,Ozark tract,2024,70,20,60,10,3\n' > S.CSV
+run T.CSV --stands S.CSV
+check "a forester's cruise exits 0" rc 0
+check "the column not read is named" grep -qx "T.CSV: columns not read: Notes" out
+# BAF 10 on 3 points: 5 standing trees x 10 / 3 = 16.667 sq ft
+check "its basal area as worked by hand" near "$(awk '$1 == "OZ-1" { print $4 }' out)" 16.667 0.05
+check "CRUISE.CSV is written" grep -q "^Ozark tract,OZ-1,2024,OZ-1,OZ-1.DAT,3,ba_sqft,16.6667," CRUISE.CSV
+check "the statistics are shown" grep -q "^  basal area, sq ft      16.7" out
+rm OZ-1.DAT
+run T.CSV --stands S.CSV
+check "CRUISE.CSV is not replaced without --force" grep -q "^CRUISE.CSV exists and is not replaced (--force replaces it); the cruise statistics are not written" err
+check "a CRUISE.CSV kept makes exit status 1" rc 1
+run T.CSV --stands S.CSV --force
+check "--force replaces CRUISE.CSV" rc 0
+cd .. || exit 1
+
+# Every refusal is named, one line per column, value and rule: never cut.
+{ echo stand,species,dbh,tpa; for i in $(seq 1 30); do echo "A,802,${i}x,5"; done
+  for i in $(seq 1 40); do echo "A,XO,10,5"; done; } > many.CSV
+run many.CSV --out none --year 2024 --age 50 --site-group 20 --site-index 65
+check "thirty bad values make thirty-one messages" test "$(wc -l < err)" -eq 31
+check "no message is cut" sh -c '! grep -q "more messages" err'
+check "a value on many lines is counted" grep -q '^many.CSV, 40 lines (32, 33, 34, 35, 36, ...), column species: "XO" is not' err
+
+# An inventory database: read, never changed.
+if command -v sqlite3 > /dev/null; then
+  sqlite3 fia.db "CREATE TABLE FVS_StandInit (STAND_ID, INV_YEAR, AGE, SITE_SPECIES, SITE_INDEX, BASAL_AREA_FACTOR, INV_PLOT_SIZE, BRK_DBH, NUM_PLOTS);
+    INSERT INTO FVS_StandInit VALUES ('29001', 2019, 55, 802, 65, 10, NULL, NULL, 2);
+    CREATE TABLE FVS_TreeInit (STAND_ID, PLOT_ID, TREE_ID, TREE_COUNT, HISTORY, SPECIES, DIAMETER, CRRATIO, TREEVALUE);
+    INSERT INTO FVS_TreeInit VALUES ('29001', 1, 1, 2, 1, 'WO', 10.0, 45, 2);
+    INSERT INTO FVS_TreeInit VALUES ('29001', 2, 1, 1, 1, 'QUVE', 12.0, 5, 2);"
+  cp fia.db fia.copy
+  run --database fia.db --out dbout
+  check "a database imports with exit 0" rc 0
+  check "the database is unchanged" cmp -s fia.db fia.copy
+  check "nothing is left beside the database" test ! -e fia.db-journal -a ! -e fia.db-wal -a ! -e fia.db-shm
+  # BAF 10 on 2 points: 3 trees x 10 / 2 = 15 sq ft
+  check "the database stand's basal area" near "$(awk '$1 == "29001" { print $4 }' out)" 15.0 0.05
+  check "the database stand's tree list" test -f dbout/29001.DAT
+  run --database fia.db TREES.CSV
+  check "--database with TREES.CSV exits 2" rc 2
+fi
 "$bin" --help > out 2>&1
 check "vando --help names import" grep -q "vando import" out
 exit $fail

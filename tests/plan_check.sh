@@ -186,6 +186,7 @@ for db in copy.sqlite again.sqlite; do
   "$bin" run "$work/eq/plan/out.toml" --database "$work/eq/plan/$db" > /dev/null 2>&1 || fail "the plan with [output] into $db"
   # Each row of a copy starts with the stand key; the rest is the dialogue's row.
   for f in "$work"/eq/dialogue/*.CSV; do
+    [ -e "$src/data/${f##*/}" ] && continue  # shipped data, not a report
     head -c 10 "$work/eq/plan/csv/${f##*/}" | grep -q '^stand_key,' || fail "the CSV copy ${f##*/} has no stand_key"
     cut -d, -f2- "$work/eq/plan/csv/${f##*/}" | cmp -s "$f" - || fail "the CSV copy ${f##*/} ($db) differs from the dialogue's"
     [ "$(cut -d, -f1 "$work/eq/plan/csv/${f##*/}" | sort -u | tr -d '\r' | xargs)" = "OAKHICK.DAT stand_key" ] ||

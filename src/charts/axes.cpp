@@ -1,5 +1,6 @@
 #include "charts/axes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,27 +32,44 @@ std::string TickText(double value, double step) {
   return buf;
 }
 
+Ticks LinearTicks(double from, double to, double step) {
+  Ticks t;
+  const double first = std::ceil(from / step - 1e-9) * step;
+  for (int i = 0;; ++i) {
+    const double v = first + i * step;
+    if (v > to + 1e-9 * std::max(1.0, std::fabs(to))) break;
+    t.push_back({v, TickText(v, step)});
+  }
+  return t;
+}
+
+double YAxisRoom(Canvas& c, const Ticks& y, const AxisStyle& a) {
+  double widest = 0;
+  for (const auto& [v, text] : y) widest = std::max(widest, c.TextSize(text, a.size).x);
+  const double title = a.yTitle.empty() ? 0 : c.TextSize(a.yTitle, a.size * 1.1).y;
+  return 20 + widest + title + 4;
+}
+
 void DrawAxes(Canvas& c, LabelPlacer& labels, const Frame& f, const AxisStyle& a) {
+  DrawTicks(c, labels, f, LinearTicks(f.x0, f.x1, a.xStep), LinearTicks(f.y0, f.y1, a.yStep), a);
+}
+
+void DrawTicks(Canvas& c, LabelPlacer& labels, const Frame& f, const Ticks& xt, const Ticks& yt,
+               const AxisStyle& a) {
   const Box& b = f.area;
-  const int nx = static_cast<int>(std::round((f.x1 - f.x0) / a.xStep));
-  const int ny = static_cast<int>(std::round((f.y1 - f.y0) / a.yStep));
-  const double firstX = std::ceil(f.x0 / a.xStep - 1e-9) * a.xStep;
-  for (int i = 0; i <= nx + 1; ++i) {
-    const double v = firstX + i * a.xStep;
-    if (v > f.x1 + 1e-9) break;
+  for (const auto& [v, t] : xt) {
     const double x = f.At(v, f.y0).x;
     c.Lines({{x, b.y0}, {x, b.y1}}, {kGridGrey, 1}, Role::Grid);
     c.Lines({{x, b.y1}, {x, b.y1 + 8}}, {kInk, 2}, Role::Tick);
-    const std::string t = TickText(v, a.xStep);
     const Point s = c.TextSize(t, a.size);
-    labels.Fixed({x - s.x / 2, b.y1 + 12}, t, a.size, kInk, Role::TickLabel);
+    // A number at the page's edge is moved in, not cut.
+    labels.Fixed({std::clamp(x - s.x / 2, 2.0, kChartWidth - 2 - s.x), b.y1 + 12}, t, a.size, kInk,
+                 Role::TickLabel);
   }
-  for (int i = 0; i <= ny; ++i) {
-    const double v = f.y0 + i * a.yStep;
+  for (const auto& [v, t] : yt) {
     const double y = f.At(f.x0, v).y;
     c.Lines({{b.x0, y}, {b.x1, y}}, {kGridGrey, 1}, Role::Grid);
     c.Lines({{b.x0 - 8, y}, {b.x0, y}}, {kInk, 2}, Role::Tick);
-    const std::string t = TickText(v, a.yStep);
     const Point s = c.TextSize(t, a.size);
     labels.Fixed({b.x0 - 12 - s.x, y - s.y / 2}, t, a.size, kInk, Role::TickLabel);
   }
@@ -63,10 +81,15 @@ void DrawAxes(Canvas& c, LabelPlacer& labels, const Frame& f, const AxisStyle& a
                Role::AxisTitle);
   // The vertical title's box: its text height across, its length down.
   double widest = 0;
-  for (int i = 0; i <= ny; ++i)
-    widest = std::max(widest, c.TextSize(TickText(f.y0 + i * a.yStep, a.yStep), a.size).x);
-  labels.Fixed({b.x0 - 20 - widest - ys.y, (b.y0 + b.y1) / 2 - ys.x / 2}, a.yTitle, title, kInk,
-               Role::AxisTitle, true);
+  for (const auto& [v, t] : yt) widest = std::max(widest, c.TextSize(t, a.size).x);
+  if (!a.yTitle.empty())
+    labels.Fixed({b.x0 - 20 - widest - ys.y, (b.y0 + b.y1) / 2 - ys.x / 2}, a.yTitle, title, kInk,
+                 Role::AxisTitle, true);
+}
+
+std::string ChartTitle(const std::string& property, const std::string& stand, const std::string& what) {
+  if (property.empty()) return (stand.empty() ? "The stand" : "Stand " + stand) + ": " + what;
+  return property + (stand.empty() ? "" : ", stand " + stand) + ": " + what;
 }
 
 }  // namespace vando

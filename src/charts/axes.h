@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "charts/canvas.h"
 #include "charts/labels.h"
@@ -32,6 +34,20 @@ struct AxisStyle {
 
 // Grid, frame, ticks with their numbers and the axis titles.
 void DrawAxes(Canvas& c, LabelPlacer& labels, const Frame& f, const AxisStyle& a);
+
+// Ticks at positions in the frame's own units (a logarithm, on a
+// logarithmic axis), each with its text.
+using Ticks = std::vector<std::pair<double, std::string>>;
+// The linear ticks of DrawAxes: every step from the axis' start.
+Ticks LinearTicks(double from, double to, double step);
+void DrawTicks(Canvas& c, LabelPlacer& labels, const Frame& f, const Ticks& x, const Ticks& y,
+               const AxisStyle& a);
+// Pixels left of a plotting area that its y tick labels and vertical title
+// take, so that a chart moves its area right to hold wide numbers.
+double YAxisRoom(Canvas& c, const Ticks& y, const AxisStyle& a);
+// The chart's title: "PROPERTY, stand STAND: what", or "Stand STAND: what"
+// when the tree list names no property.
+std::string ChartTitle(const std::string& property, const std::string& stand, const std::string& what);
 
 inline constexpr Colour kInk{0.1, 0.1, 0.1};
 inline constexpr Colour kGridGrey{0.88, 0.88, 0.88};

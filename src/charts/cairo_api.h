@@ -13,14 +13,16 @@ namespace vando {
 // Draws one page on the canvas; `context` is the caller's.
 using ChartDraw = void (*)(Canvas& canvas, void* context);
 
-constexpr int kCairoApiVersion = 1;
+constexpr int kCairoApiVersion = 2;
 
 struct CairoApi {
   int version;  // kCairoApiVersion of the module's build
-  // Width and height of a text's box at `size` pixels, in DejaVu Sans.
-  void (*measure)(const char* text, std::size_t length, double size, double* width, double* height);
-  // The page into `file` as SVG (svg != 0) or PNG; 1 when written whole.
-  int (*render)(std::FILE* file, int svg, ChartDraw draw, void* context);
+  // Width and height of a text's box at `size` pixels, in DejaVu Sans, and
+  // the font's ascent (the baseline's depth below the box's top).
+  void (*measure)(const char* text, std::size_t length, double size, double* width, double* height,
+                  double* ascent);
+  // The page into `file` as PNG; 1 when written whole.
+  int (*render)(std::FILE* file, ChartDraw draw, void* context);
 };
 
 }  // namespace vando

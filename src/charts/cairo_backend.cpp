@@ -1,60 +1,30 @@
 #include "charts/cairo_backend.h"
 
-#include <dlfcn.h>
-
-#include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "charts/cairo_api.h"
+#include "charts/svg_canvas.h"
+#include "stand/modules.h"
 #include "stand/new_files.h"
 
 namespace vando {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kModule = "vando-cairo.so";
 
 struct Loaded {
   const CairoApi* api = nullptr;
   std::string error;  // why it could not be loaded
 };
 
-// Beside the program (a build folder), where an install puts it, then the
-// build folder this library was made in.
-std::vector<fs::path> ModulePlaces() {
-  std::vector<fs::path> places;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    places.push_back(exe.parent_path() / kModule);
-    places.push_back(exe.parent_path().parent_path() / "lib" / "vando" / kModule);
-  }
-  places.push_back(fs::path(VANDO_MODULE_DIR) / kModule);
-  return places;
-}
-
 Loaded Load() {
   Loaded l;
-  std::error_code ec;
-  for (const fs::path& place : ModulePlaces()) {
-    if (!fs::is_regular_file(place, ec)) continue;
-    void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      l.error = why ? why : "it cannot be loaded";
-      return l;
-    }
-    auto entry = reinterpret_cast<const CairoApi* (*)()>(dlsym(handle, "vando_cairo_api"));
-    const CairoApi* api = entry ? entry() : nullptr;
-    if (!api || api->version != kCairoApiVersion) {
-      l.error = place.string() + " is not the charts module of this program";
-      return l;
-    }
-    l.api = api;  // kept loaded for the rest of the run
-    return l;
-  }
-  l.error = std::string("the charts module ") + kModule + " is not installed beside the program";
+  auto entry = reinterpret_cast<const CairoApi* (*)()>(ModuleEntry("vando-cairo.so", "vando_cairo_api", l.error));
+  const CairoApi* api = entry ? entry() : nullptr;
+  if (entry && (!api || api->version != kCairoApiVersion))
+    l.error = "vando-cairo.so is not the charts module of this program";
+  else
+    l.api = api;
+  if (l.api) l.error.clear();
   return l;
 }
 
@@ -76,6 +46,11 @@ void CallDraw(Canvas& canvas, void* context) {
   }
 }
 
+bool RenderPng(const CairoApi* api, std::FILE* file, const std::function<void(Canvas&)>& draw) {
+  DrawCall call{&draw};
+  return api->render(file, CallDraw, &call) == 1;
+}
+
 }  // namespace
 
 Point MeasureText(std::string_view text, double size) {
@@ -84,8 +59,17 @@ Point MeasureText(std::string_view text, double size) {
   // the layout going.
   if (!api) return {0.6 * size * static_cast<double>(text.size()), 1.17 * size};
   Point p;
-  api->measure(text.data(), text.size(), size, &p.x, &p.y);
+  double ascent;
+  api->measure(text.data(), text.size(), size, &p.x, &p.y, &ascent);
   return p;
+}
+
+double TextAscent(double size) {
+  const CairoApi* api = Module().api;
+  if (!api) return 0.93 * size;
+  double w, h, ascent;
+  api->measure("", 0, size, &w, &h, &ascent);
+  return ascent;
 }
 
 std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& draw,
@@ -99,9 +83,9 @@ std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& dra
   const NewFiles made = CreateNewFiles(folder, stem, {".svg", ".png"}, error);
   if (made.base.empty()) return {};
   const std::string& base = made.base;
-  DrawCall call{&draw};
-  bool ok = m.api->render(made.files[0], 1, CallDraw, &call) == 1 &&
-            m.api->render(made.files[1], 0, CallDraw, &call) == 1;
+  const std::string svg = ChartSvg(draw);
+  bool ok = std::fwrite(svg.data(), 1, svg.size(), made.files[0]) == svg.size();
+  ok = RenderPng(m.api, made.files[1], draw) && ok;
   ok = std::fclose(made.files[0]) == 0 && ok;
   ok = std::fclose(made.files[1]) == 0 && ok;
   if (ok) return {base + ".svg", base + ".png"};
@@ -109,6 +93,27 @@ std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& dra
   std::filesystem::remove(folder / (base + ".svg"));
   std::filesystem::remove(folder / (base + ".png"));
   return {};
+}
+
+std::string ChartPng(const std::function<void(Canvas&)>& draw, std::string& error) {
+  const Loaded& m = Module();
+  if (!m.api) {
+    error = "the charts cannot be drawn: " + m.error;
+    return {};
+  }
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  if (!f) {
+    error = "no memory for the picture";
+    return {};
+  }
+  const bool ok = RenderPng(m.api, f, draw);
+  std::fclose(f);
+  std::string png = ok ? std::string(buf, size) : std::string();
+  std::free(buf);
+  if (!ok) error = "the picture could not be drawn";
+  return png;
 }
 
 }  // namespace vando

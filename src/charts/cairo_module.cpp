@@ -1,8 +1,8 @@
 // The charts' cairo back end, a module of its own: a run that draws no
-// chart never loads cairo and the libraries under it.
+// chart never loads cairo and the libraries under it. It measures text
+// and paints the PNG; the SVG is the SVG canvas's.
 #include "charts/cairo_api.h"
 
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
@@ -122,32 +122,23 @@ void Page(cairo_surface_t* surface, ChartDraw draw, void* context) {
 }
 
 void MeasureWith(const char* text, std::size_t length, double size, double* width,
-                 double* height) {
+                 double* height, double* ascent) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(s);
   const Point p = Measure(cr, std::string_view(text, length), size);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  *ascent = fe.ascent;
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   *width = p.x;
   *height = p.y;
 }
 
-int Render(std::FILE* file, int svg, ChartDraw draw, void* context) {
-  cairo_surface_t* s;
-  if (svg) {
-    s = cairo_svg_surface_create_for_stream(ToFile, file, kChartWidth, kChartHeight);
-    cairo_svg_surface_set_document_unit(s, CAIRO_SVG_UNIT_PX);
-  } else {
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
-  }
+int Render(std::FILE* file, ChartDraw draw, void* context) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
   Page(s, draw, context);
-  bool ok;
-  if (svg) {
-    cairo_surface_finish(s);
-    ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
-  } else {
-    ok = cairo_surface_write_to_png_stream(s, ToFile, file) == CAIRO_STATUS_SUCCESS;
-  }
+  const bool ok = cairo_surface_write_to_png_stream(s, ToFile, file) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);
   return ok ? 1 : 0;
 }

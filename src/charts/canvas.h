@@ -1,6 +1,7 @@
 // The one small interface the charts draw through: lines, filled shapes,
-// markers and text on a page of pixels. The cairo back end writes SVG and
-// PNG; a recording canvas lets the tests check the geometry.
+// markers and text on a page of pixels. The SVG canvas writes the page
+// with real text, the cairo back end paints the PNG; a recording canvas
+// lets the tests check the geometry.
 #pragma once
 
 #include <string>
@@ -36,13 +37,13 @@ struct Pen {
 enum class Role {
   Frame, Grid, Tick, TickLabel, AxisTitle, Title, GuideLine, GuideLabel, DiameterLine,
   DiameterLabel, PercentLine, PercentLabel, Course, CourseMarker, CourseLabel, Thinning,
-  Removal, CutMark, Legend
+  Removal, CutMark, Legend, Harvest, DensityLine, DensityLabel, PointNumber
 };
 
 // Labels that must not cover one another.
 inline bool IsLabel(Role r) {
   return r == Role::GuideLabel || r == Role::DiameterLabel || r == Role::PercentLabel ||
-         r == Role::CourseLabel;
+         r == Role::CourseLabel || r == Role::DensityLabel || r == Role::PointNumber;
 }
 
 class Canvas {

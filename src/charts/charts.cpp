@@ -35,6 +35,12 @@ std::string FileStem(const std::string& stand) {
 
 }  // namespace
 
+const std::vector<ChartKind>& StandChartKinds() {
+  static const std::vector<ChartKind> kinds = {
+      {"stocking", DrawStockingChart}, {"density", DrawDensityChart}, {"yield", DrawYieldChart}};
+  return kinds;
+}
+
 StandCourse CourseOf(const Program& p) {
   StandCourse s;
   s.property = Trim(p.hdr.property);
@@ -64,9 +70,7 @@ std::vector<std::string> WriteStandCharts(const Program& p, const std::filesyste
   const StandCourse s = CourseOf(p);
   const std::string stem = FileStem(name.empty() ? s.stand : name) + "-" + std::to_string(p.st.year);
   std::vector<std::string> lines;
-  struct Kind { const char* name; void (*draw)(Canvas&, const StandCourse&); } kinds[] = {
-      {"stocking", DrawStockingChart}, {"yield", DrawYieldChart}};
-  for (const Kind& k : kinds) {
+  for (const ChartKind& k : StandChartKinds()) {
     std::string error;
     const auto names = WriteChartFiles([&](Canvas& c) { k.draw(c, s); }, folder,
                                        stem + "-" + k.name, error);

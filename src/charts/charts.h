@@ -1,6 +1,7 @@
 // Charts drawn for people: for each stand a stocking chart (the stand's
-// course on its guide) and a yield chart (trees, basal area, diameter and
-// volumes over the years, with the cuts), each as SVG and PNG.
+// course on its guide), a density chart (Reineke's diagram) and a yield
+// chart (trees, basal area, diameter and volumes over the years, with the
+// cuts), each as SVG and PNG; and runs of a stand compared on one chart.
 #pragma once
 
 #include <filesystem>
@@ -38,9 +39,22 @@ struct StandCourse {
 StandCourse CourseOf(const Program& p);
 
 void DrawStockingChart(Canvas& c, const StandCourse& s);
+void DrawDensityChart(Canvas& c, const StandCourse& s);
 void DrawYieldChart(Canvas& c, const StandCourse& s);
+// Percent stocking, QMD, stand density index and basal area over the
+// years, one line per course (up to four told apart by colour), named in a legend.
+void DrawComparisonChart(Canvas& c, const std::vector<StandCourse>& courses,
+                         const std::vector<std::string>& names);
 
-// Writes both charts of the stand into `folder`, named after `name` (the
+// The stand's charts by name, in the order they are written: "stocking",
+// "density", "yield".
+struct ChartKind {
+  const char* name;
+  void (*draw)(Canvas&, const StandCourse&);
+};
+const std::vector<ChartKind>& StandChartKinds();
+
+// Writes the charts of the stand into `folder`, named after `name` (the
 // stand's name when empty) and the year, never over an earlier chart. One
 // line per file written (or per chart that could not be), for the screen.
 std::vector<std::string> WriteStandCharts(const Program& p, const std::filesystem::path& folder,

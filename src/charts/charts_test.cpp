@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "charts/axes.h"
 #include "charts/cairo_backend.h"
+#include "charts/svg_canvas.h"
 #include "stocking/stocking.h"
 
 namespace vando {
@@ -81,16 +84,26 @@ TEST(StockingChart, CourseAtItsDataPositionsInsideAnAxisThatHoldsItAndLabelsApar
   RecordingCanvas c;
   DrawStockingChart(c, s);
   const Call& plot = FirstPlot(c);
-  // The basal-area axis grows to hold 172 sq ft: 20 sq ft ticks to 180.
-  EXPECT_EQ(plot.y1, 180);
-  EXPECT_EQ(plot.x1, 1600);
+  // Fitted to the course (280 to 620 trees, 80 to 172 sq ft) and to the
+  // A-line and B-line on the rays of its least and greatest diameter: not
+  // the guide's whole 0 to 1,600 trees.
+  const StockingGuide& g = Guide(kOakGuide);
+  float qlo = 100, qhi = 0;
+  for (const CourseRow& r : s.rows) qlo = std::min(qlo, r.QMD), qhi = std::max(qhi, r.QMD);
+  for (float q : {qlo, qhi})
+    for (bool aLine : {true, false}) {
+      const GuidePoint p = LineOnRay(g, aLine, q);
+      EXPECT_TRUE(p.TPA >= plot.x0 && p.TPA <= plot.x1 && p.BA >= plot.y0 && p.BA <= plot.y1) << q << aLine;
+    }
+  EXPECT_LT(plot.x1 - plot.x0, 1000);
+  EXPECT_GE(plot.y1, 172);
   const Box& a = plot.box;
   const auto markers = Of(c, Call::Marker, Role::CourseMarker);
   ASSERT_EQ(markers.size(), s.rows.size());
   for (std::size_t i = 0; i < markers.size(); ++i) {
     const Point at = markers[i]->points[0];
-    EXPECT_NEAR(at.x, a.x0 + s.rows[i].TPA / 1600 * (a.x1 - a.x0), 1e-3) << i;
-    EXPECT_NEAR(at.y, a.y1 - s.rows[i].BA / 180 * (a.y1 - a.y0), 1e-3) << i;
+    EXPECT_NEAR(at.x, a.x0 + (s.rows[i].TPA - plot.x0) / (plot.x1 - plot.x0) * (a.x1 - a.x0), 1e-3) << i;
+    EXPECT_NEAR(at.y, a.y1 - (s.rows[i].BA - plot.y0) / (plot.y1 - plot.y0) * (a.y1 - a.y0), 1e-3) << i;
     EXPECT_TRUE(a.Contains(at)) << i;
   }
   // Joined in order: seven growth segments and one arrow, whose head is at
@@ -115,7 +128,7 @@ TEST(StockingChart, CourseAtItsDataPositionsInsideAnAxisThatHoldsItAndLabelsApar
   EXPECT_EQ(guide, (std::vector<std::string>{"A-line, 100 %", "B-line"}));
   EXPECT_EQ(Of(c, Call::Text, Role::PercentLabel).size(), Of(c, Call::Lines, Role::PercentLine).size());
   const auto diameters = Of(c, Call::Text, Role::DiameterLabel);
-  EXPECT_EQ(diameters.size(), 10u);
+  EXPECT_GE(diameters.size(), 4u);
   for (const Call* d : diameters) EXPECT_FALSE(d->box.Overlaps(a)) << d->text;
   // Numbers as people write them: no float noise.
   const std::regex plain(R"(\d{1,4})");
@@ -130,8 +143,10 @@ TEST(StockingChart, CourseAtItsDataPositionsInsideAnAxisThatHoldsItAndLabelsApar
 }
 
 // Forty points packed close, one far past both axes' ends: the axes grow,
-// every point stays inside, and labels that would collide are left out.
-TEST(StockingChart, CrowdedCourseKeepsEveryLabelApart) {
+// every point stays inside, and where the years cannot all stand beside
+// their points every point is numbered, apart from every other label, and
+// the numbers' legend gives every point's year.
+TEST(StockingChart, CrowdedCourseNumbersEveryPointWithALegend) {
   StandCourse s = Course();
   s.rows.clear();
   for (int i = 0; i < 40; ++i) s.rows.push_back(Row(2000 + i, 400 - i * 2.0f, 90 + (i % 7) * 1.5f));
@@ -142,10 +157,149 @@ TEST(StockingChart, CrowdedCourseKeepsEveryLabelApart) {
   EXPECT_GE(plot.x1, 3100);
   EXPECT_GE(plot.y1, 260);
   for (const Call* m : Of(c, Call::Marker, Role::CourseMarker)) EXPECT_TRUE(plot.box.Contains(m->points[0]));
-  const auto years = Of(c, Call::Text, Role::CourseLabel);
-  EXPECT_GE(years.size(), 5u);
-  EXPECT_LT(years.size(), s.rows.size());
+  EXPECT_TRUE(Of(c, Call::Text, Role::CourseLabel).empty());
+  std::vector<std::string> numbers;
+  for (const Call* t : Of(c, Call::Text, Role::PointNumber)) numbers.push_back(t->text);
+  std::vector<std::string> legend;
+  for (const Call* t : Of(c, Call::Text, Role::Legend)) legend.push_back(t->text);
+  for (std::size_t i = 0; i < s.rows.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), n), numbers.end()) << n;
+    const std::string entry = n + "  " + std::to_string(s.rows[i].year);
+    EXPECT_NE(std::find(legend.begin(), legend.end(), entry), legend.end()) << entry;
+  }
   ExpectNoTextOverlaps(c);
+  // A few points far apart keep their years.
+  StandCourse few = Course();
+  RecordingCanvas c2;
+  DrawStockingChart(c2, few);
+  EXPECT_EQ(Of(c2, Call::Text, Role::CourseLabel).size(), few.rows.size());
+  EXPECT_TRUE(Of(c2, Call::Text, Role::PointNumber).empty());
+}
+
+// A clearcut at the end: the course ends at the last standing point, marked
+// as the final harvest, with no arrow to the empty stand; the figures below
+// the chart are that point's.
+TEST(StockingChart, FinalHarvestEndsTheCourse) {
+  StandCourse s = Course();
+  s.rows.resize(8);  // to 2030
+  s.rows.back().stocking = {true, kOakGuide, 80.2f, 60.0f, 110.0f, 190.4f};
+  s.rows.push_back(Row(2030, 0, 0, true));
+  s.rows.back().QMD = 0;
+  s.cuts.push_back(Row(2030, 290, 92));
+  RecordingCanvas c;
+  DrawStockingChart(c, s);
+  const auto markers = Of(c, Call::Marker, Role::CourseMarker);
+  ASSERT_EQ(markers.size(), 8u);  // not the empty stand's point
+  // One arrow, the 2025 thinning's; its head is the legend's and its own.
+  EXPECT_EQ(Of(c, Call::Fill, Role::Thinning).size(), 2u);
+  const auto harvest = Of(c, Call::Lines, Role::Harvest);
+  ASSERT_EQ(harvest.size(), 1u);
+  const Point last = markers.back()->points[0];
+  Box around{1e9, 1e9, -1e9, -1e9};
+  for (const Point& p : harvest[0]->points)
+    around = {std::min(around.x0, p.x), std::min(around.y0, p.y), std::max(around.x1, p.x), std::max(around.y1, p.y)};
+  EXPECT_TRUE(around.Contains(last));
+  std::vector<std::string> texts;
+  for (const Call& k : c.calls)
+    if (k.kind == Call::Text) texts.push_back(k.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "2030, final harvest"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "In 2030, before the final harvest: stocking 80 %, QMD 7.6 in; B-line 60.0 sq ft, "
+                      "110 trees; stand density index 190"),
+            texts.end());
+  ExpectNoTextOverlaps(c);
+  // Without any standing point the figures' line says so.
+  StandCourse empty = s;
+  empty.rows = {Row(2000, 0, 0)};
+  RecordingCanvas c2;
+  DrawStockingChart(c2, empty);
+  bool said = false;
+  for (const Call& k : c2.calls) said = said || k.text == "No stocking figures: the stand has no standing trees.";
+  EXPECT_TRUE(said);
+}
+
+// Reineke's diagram: the markers at the logarithms of QMD and trees per
+// acre, every line of equal SDI the same SDI at both its ends.
+TEST(DensityChart, CourseOnLogarithmicAxesAndLinesOfEqualDensity) {
+  const StandCourse s = Course();
+  RecordingCanvas c;
+  DrawDensityChart(c, s);
+  const Call& plot = FirstPlot(c);
+  const Box& a = plot.box;
+  const auto markers = Of(c, Call::Marker, Role::CourseMarker);
+  ASSERT_EQ(markers.size(), s.rows.size());
+  auto data = [&](Point p) {
+    const double lq = plot.x0 + (p.x - a.x0) / (a.x1 - a.x0) * (plot.x1 - plot.x0);
+    const double lt = plot.y0 + (a.y1 - p.y) / (a.y1 - a.y0) * (plot.y1 - plot.y0);
+    return std::pair<double, double>{std::pow(10.0, lq), std::pow(10.0, lt)};
+  };
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto [qmd, tpa] = data(markers[i]->points[0]);
+    EXPECT_NEAR(qmd, s.rows[i].QMD, 1e-3 * s.rows[i].QMD) << i;
+    EXPECT_NEAR(tpa, s.rows[i].TPA, 1e-3 * s.rows[i].TPA) << i;
+  }
+  const auto lines = Of(c, Call::Lines, Role::DensityLine);
+  ASSERT_GE(lines.size(), 3u);
+  for (const Call* l : lines) {
+    const auto [q0, t0] = data(l->points.front());
+    const auto [q1, t1] = data(l->points.back());
+    const double sdi0 = t0 * std::pow(q0 / 10, 1.605), sdi1 = t1 * std::pow(q1 / 10, 1.605);
+    EXPECT_NEAR(sdi0, sdi1, 1e-6 * sdi0);
+    EXPECT_NEAR(sdi0, std::round(sdi0 / 10) * 10, 1e-6 * sdi0);  // a round level
+  }
+  EXPECT_FALSE(Of(c, Call::Text, Role::DensityLabel).empty());
+  ExpectNoTextOverlaps(c);
+}
+
+// Two runs of a stand: each panel holds one line per run.
+TEST(ComparisonChart, OneLinePerRunInEveryPanel) {
+  StandCourse a = Course(), b = Course();
+  for (CourseRow& r : b.rows) r.BA *= 0.8f;
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    a.rows[i].stocking = {true, kOakGuide, 90, 60, 100, 200};
+    b.rows[i].stocking = {true, kOakGuide, 70, 60, 100, 160};
+  }
+  RecordingCanvas c;
+  DrawComparisonChart(c, {a, b}, {"run 1", "run 2"});
+  int plots = 0;
+  for (const Call& k : c.calls) plots += k.kind == Call::Plot;
+  EXPECT_EQ(plots, 4);
+  EXPECT_EQ(Of(c, Call::Lines, Role::Course).size(), 8u);
+  EXPECT_EQ(Of(c, Call::Marker, Role::CourseMarker).size(), 8 * a.rows.size());  // four panels, two runs
+  ExpectNoTextOverlaps(c);
+}
+
+// Titles name the stand alone when the tree list names no property.
+TEST(ChartTitles, NoLeadingCommaWithoutAProperty) {
+  StandCourse s = Course();
+  s.property = "";
+  for (void (*draw)(Canvas&, const StandCourse&) : {DrawStockingChart, DrawDensityChart, DrawYieldChart}) {
+    RecordingCanvas c;
+    draw(c, s);
+    const auto titles = Of(c, Call::Text, Role::Title);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->text.rfind("Stand OAKHICK: ", 0), 0u) << titles[0]->text;
+  }
+  EXPECT_EQ(ChartTitle("OZARK", "", "growth and yield"), "OZARK: growth and yield");
+}
+
+// Figures of many digits: every text stays on the page and clear of the
+// others, the plotting areas moved right to hold the axis numbers.
+TEST(ChartAxes, HugeFiguresKeepTheirLabelsOnThePage) {
+  StandCourse s = Course();
+  for (CourseRow& r : s.rows) r.sawBdft = r.BA * 2e7f, r.merchCuft = r.BA * 4e6f, r.TPA *= 40;
+  for (CourseRow& r : s.cuts) r.sawBdft = r.BA * 2e7f, r.merchCuft = r.BA * 4e6f, r.TPA *= 40;
+  const Box page{0, 0, kChartWidth, kChartHeight};
+  for (void (*draw)(Canvas&, const StandCourse&) : {DrawStockingChart, DrawYieldChart}) {
+    RecordingCanvas c;
+    draw(c, s);
+    for (const Call& k : c.calls)
+      if (k.kind == Call::Text) {
+        EXPECT_TRUE(page.Holds(k.box)) << k.text << " at " << k.box.x0;
+      }
+    ExpectNoTextOverlaps(c);
+  }
 }
 
 // Axis steps of 1, 2 or 5 and tick numbers without the noise of adding
@@ -202,6 +356,71 @@ TEST(YieldChart, PanelsHoldEveryRowAndEveryCut) {
   EXPECT_EQ(n, 3);
 }
 
+// The attributes of each element of one kind in an SVG document, in order.
+std::vector<std::map<std::string, std::string>> Elements(const std::string& svg, const std::string& tag,
+                                                         std::vector<std::string>* texts = nullptr) {
+  std::vector<std::map<std::string, std::string>> out;
+  const std::regex element("<" + tag + R"re(((?: [a-zA-Z-]+="[^"]*")*)/?>)re" + (tag == "text" ? "([^<]*)</text>" : ""));
+  const std::regex attribute(R"re(([a-zA-Z-]+)="([^"]*)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it) {
+    std::map<std::string, std::string> a;
+    const std::string attrs = (*it)[1];
+    for (auto at = std::sregex_iterator(attrs.begin(), attrs.end(), attribute); at != std::sregex_iterator(); ++at)
+      a[(*at)[1]] = (*at)[2];
+    out.push_back(a);
+    if (texts) texts->push_back((*it)[2]);
+  }
+  return out;
+}
+
+// The SVG for the screen is the recording's drawing: every text an element
+// with its box's corner (its baseline one ascent below), its measured width
+// and its characters; every marker at its place; the same bytes each time.
+TEST(SvgCanvas, TextAndMarkersWhereTheRecordingPutsThem) {
+  StandCourse s = Course();
+  s.stand = "<script>alert(1)</script>";
+  for (void (*draw)(Canvas&, const StandCourse&) : {DrawStockingChart, DrawDensityChart, DrawYieldChart}) {
+    RecordingCanvas rec;
+    draw(rec, s);
+    const std::string svg = ChartSvg([&](Canvas& c) { draw(c, s); });
+    EXPECT_EQ(svg, ChartSvg([&](Canvas& c) { draw(c, s); }));
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    std::vector<std::string> texts;
+    const auto elements = Elements(svg, "text", &texts);
+    std::vector<const Call*> recorded;
+    for (const Call& k : rec.calls)
+      if (k.kind == Call::Text) recorded.push_back(&k);
+    ASSERT_EQ(elements.size(), recorded.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+      const Call& k = *recorded[i];
+      const auto& e = elements[i];
+      const double size = std::stod(e.at("font-size"));
+      std::string shown = texts[i];
+      for (auto [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&#39;", "'"}})
+        for (std::size_t at; (at = shown.find(from)) != std::string::npos;) shown.replace(at, std::strlen(from), to);
+      EXPECT_EQ(shown, k.text);
+      const double width = std::stod(e.at("textLength"));
+      if (e.count("transform")) {  // vertical: its box is the text turned
+        EXPECT_NEAR(width, k.box.y1 - k.box.y0, 0.01) << k.text;
+        continue;
+      }
+      EXPECT_NEAR(width, k.box.x1 - k.box.x0, 0.01) << k.text;
+      EXPECT_NEAR(std::stod(e.at("x")), k.box.x0, 0.01) << k.text;
+      EXPECT_NEAR(std::stod(e.at("y")) - TextAscent(size), k.box.y0, 0.01) << k.text;
+    }
+    const auto circles = Elements(svg, "circle");
+    std::vector<const Call*> markers;
+    for (const Call& k : rec.calls)
+      if (k.kind == Call::Marker) markers.push_back(&k);
+    ASSERT_EQ(circles.size(), markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      EXPECT_NEAR(std::stod(circles[i].at("cx")), markers[i]->points[0].x, 0.01);
+      EXPECT_NEAR(std::stod(circles[i].at("cy")), markers[i]->points[0].y, 0.01);
+      EXPECT_EQ(circles[i].at("class"), RoleClass(markers[i]->role));
+    }
+  }
+}
+
 struct Scratch {
   fs::path dir = fs::temp_directory_path() / ("vando-charts-test-" + std::to_string(getpid()));
   Scratch() { fs::create_directories(dir); }
@@ -248,6 +467,14 @@ TEST(ChartFiles, PngAndSvgAgreeAtSampledPixelsAndNothingIsReplaced) {
   const auto second = WriteChartFiles(draw, scratch.dir, "OAKHICK-2035-stocking", error);
   EXPECT_EQ(first, (std::vector<std::string>{"OAKHICK-2035-stocking.svg", "OAKHICK-2035-stocking.png"}));
   EXPECT_EQ(second, (std::vector<std::string>{"OAKHICK-2035-stocking-2.svg", "OAKHICK-2035-stocking-2.png"}));
+  // The same chart gives the same bytes, in the SVG and in the PNG.
+  for (std::size_t k = 0; k < 2; ++k) {
+    std::ifstream a(scratch.dir / first[k], std::ios::binary), b(scratch.dir / second[k], std::ios::binary);
+    std::stringstream ta, tb;
+    ta << a.rdbuf();
+    tb << b.rdbuf();
+    EXPECT_EQ(ta.str(), tb.str()) << first[k];
+  }
   int w = 0, h = 0;
   const auto png = ReadPng(scratch.dir / first[1], w, h);
   ASSERT_FALSE(png.empty());
@@ -300,6 +527,8 @@ TEST(ChartFiles, StandChartsNamedAfterStandAndYearOneScreenLineEach) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        " Chart written: OAK_HICK-2034-stocking.svg",
                        " Chart written: OAK_HICK-2034-stocking.png",
+                       " Chart written: OAK_HICK-2034-density.svg",
+                       " Chart written: OAK_HICK-2034-density.png",
                        " Chart written: OAK_HICK-2034-yield.svg",
                        " Chart written: OAK_HICK-2034-yield.png"}));
   for (const char* f : {"OAK_HICK-2034-stocking.svg", "OAK_HICK-2034-yield.png"})

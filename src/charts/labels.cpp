@@ -2,15 +2,23 @@
 
 namespace vando {
 
-bool LabelPlacer::Place(const std::vector<Point>& corners, std::string_view text, double size,
-                        Colour colour, Role role, const Box& bounds, bool backed) {
-  const Point s = c_.TextSize(text, size);
+std::optional<Box> LabelPlacer::Find(const std::vector<Point>& corners, Point s, const Box& bounds) const {
   for (Point at : corners) {
     const Box b{at.x, at.y, at.x + s.x, at.y + s.y};
     if (!bounds.Holds(b)) continue;
     bool clear = true;
     for (const Box& t : taken_) clear = clear && !t.Overlaps(b);
-    if (!clear) continue;
+    if (clear) return b;
+  }
+  return std::nullopt;
+}
+
+bool LabelPlacer::Place(const std::vector<Point>& corners, std::string_view text, double size,
+                        Colour colour, Role role, const Box& bounds, bool backed) {
+  const Point s = c_.TextSize(text, size);
+  if (const std::optional<Box> found = Find(corners, s, bounds)) {
+    const Box& b = *found;
+    const Point at{b.x0, b.y0};
     if (backed)
       c_.Fill({{b.x0 - 2, b.y0}, {b.x1 + 2, b.y0}, {b.x1 + 2, b.y1}, {b.x0 - 2, b.y1}},
               {1, 1, 1}, role);

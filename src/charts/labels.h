@@ -2,6 +2,7 @@
 // clear (markers, the legend).
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@ class LabelPlacer {
   // none is free. `backed` puts a white box behind it (a label on a line).
   bool Place(const std::vector<Point>& corners, std::string_view text, double size, Colour colour,
              Role role, const Box& bounds, bool backed = false);
+  // The box of the first corner that Place would take for a text of
+  // `size`, without drawing it.
+  std::optional<Box> Find(const std::vector<Point>& corners, Point size, const Box& bounds) const;
   // Draws a text where it must stand, and keeps it clear of later labels.
   void Fixed(Point corner, std::string_view text, double size, Colour colour, Role role,
              bool vertical = false);

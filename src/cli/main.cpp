@@ -13,6 +13,7 @@
 #include "import/import_command.h"
 #include "plan/merge.h"
 #include "plan/run.h"
+#include "serve/serve_command.h"
 
 namespace {
 
@@ -51,6 +52,15 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "import") {
     std::filesystem::path exe;
     return vando::RunImport(argc - 1, argv + 1, DataDir(exe), std::cout, std::cerr);
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "serve") {
+    std::filesystem::path exe;
+    const std::filesystem::path data = DataDir(exe);
+    // Installed beside the data, else the source tree's.
+    std::error_code ec;
+    const std::filesystem::path web =
+        std::filesystem::is_directory(data / "web", ec) ? data / "web" : std::filesystem::path(VANDO_BUILD_WEB);
+    return vando::ServeCommand(argc - 1, argv + 1, data, web, std::cout, std::cerr);
   }
   if (argc > 1 && std::string_view(argv[1]) == "merge") {
     std::filesystem::path exe;

@@ -1,8 +1,10 @@
-// The columns of the import's CSV files, each named once with its type,
-// default and rule, and the reading of a file's header and fields against them.
+// The columns of the import's tables (TREES.CSV, STANDS.CSV and the tree
+// and stand tables of an inventory database), each named once with the
+// other names foresters give it, its type, default and rule, and the
+// reading of a table's header and fields against them.
 #pragma once
 
-#include <map>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,59 +19,85 @@ namespace vando::importing {
 constexpr double kTpaMax = 99999.9;
 constexpr double kTpaLeast = 0.05;  // below this a record is written as 0.0 trees
 
-// The columns a reader knows: name, kind, default and rule, one table per
-// file. A number is accepted within lo..hi when `also` (if given) agrees.
+// What a column gives, whatever a table calls it.
+enum Field {
+  // trees
+  kStandId, kSpecies, kDbh, kPlot, kCount, kTpa, kCrownCode, kCrownPct, kStatus, kClass,
+  kKnown,  // a column of the layout the import has no use for (a tree's id)
+  // stands
+  kProperty, kYear, kAge, kSiteGroup, kSiteIndex, kSiteSpecies, kPlantation, kPlots, kBaf,
+  kPlotAcres, kBreakDbh,
+  kSignedBaf,     // a database's BAF: positive a prism, negative minus the inverse of a plot's acres
+  kSmallInverse,  // a database's small-tree plot: the inverse of its acres
+  kSi1,           // si_1 .. si_31 follow
+  kFields = kSi1 + kGroups
+};
+
 enum class Kind { Text, Real, Whole };
+
+// A letter or word that a field may hold for a code ("L" for live).
+struct Word {
+  const char* word;
+  double code;
+};
+
+// A number is accepted within lo..hi when `also` (if given) agrees; `near`
+// gives a rule of its own to a value that is likely a mistake of another
+// kind (a fraction for a crown code); `code` turns an accepted value (or the
+// default) into what the tree list holds.
 struct Column {
-  std::string name;  // as documented; a header matches it by ColumnKey
+  Field field = kKnown;
+  std::string name{};                  // as documented; headers match it by ColumnKey
+  std::vector<std::string> aliases{};  // other names foresters give it
   Kind kind = Kind::Text;
   bool required = false;
-  std::optional<double> dflt;  // taken when the field is empty
+  std::optional<double> dflt{};  // taken when the field is empty
   double lo = 0, hi = 0;
   bool (*also)(double) = nullptr;
   bool tenths = false;  // judged as the file's one decimal holds it
-  std::string rule;     // why a value is refused
+  std::string rule{};     // why a value is refused
+  std::vector<Word> words{};
+  const char* (*near)(double) = nullptr;
+  double (*code)(double) = nullptr;
+  bool zeroIsEmpty = false;  // a database's 0 for "not given"
 };
 
-enum TreeColumn { kStandId, kSpecies, kDbh, kPlot, kCount, kTpa, kCrown, kStatus, kClass };
 const std::vector<Column>& TreeColumns();
-
-enum StandColumn {
-  kStand, kProperty, kYear, kAge, kSiteGroup, kSiteIndex, kPlantation, kPlots, kBaf, kPlotAcres,
-  kSi1  // si_1 .. si_31 follow
-};
 const std::vector<Column>& StandColumns();
+const std::vector<Column>& DatabaseTreeColumns();
+const std::vector<Column>& DatabaseStandColumns();
 
 struct Table {
-  std::string file;
+  std::string file;  // as messages name it ("TREES.CSV", "forest.db, FVS_TreeInit")
   std::vector<CsvRecord> rows;  // data rows, header taken off
-  std::map<std::string, std::size_t> column;  // key -> position
-  std::vector<std::string> heading;           // as written in the header
+  std::array<int, kFields> at{};  // position of each field's column, -1 when absent
+  std::array<const Column*, kFields> column{};
+  std::vector<std::string> heading;  // as written in the header
+  std::vector<std::string> notRead;  // headings of columns no field takes
 
+  Table() { at.fill(-1); }
+  bool Has(Field f) const { return at[f] >= 0; }
   // The field of a column in a row, trimmed; empty when absent.
-  std::string Get(const CsvRecord& r, const std::string& key) const {
-    auto it = column.find(key);
-    if (it == column.end() || it->second >= r.fields.size()) return "";
-    return Trim(r.fields[it->second]);
+  std::string Get(const CsvRecord& r, Field f) const {
+    if (at[f] < 0 || static_cast<std::size_t>(at[f]) >= r.fields.size()) return "";
+    return Trim(r.fields[at[f]]);
   }
-  std::string Heading(const std::string& key) const {
-    auto it = column.find(key);
-    return it == column.end() ? key : Trim(heading[it->second]);
-  }
-  std::string Get(const CsvRecord& r, const Column& c) const { return Get(r, ColumnKey(c.name)); }
-  std::string Heading(const Column& c) const {
-    auto it = column.find(ColumnKey(c.name));
-    return it == column.end() ? c.name : Trim(heading[it->second]);
+  // The column as the header names it, else as documented.
+  std::string Heading(Field f) const {
+    if (at[f] >= 0) return Trim(heading[at[f]]);
+    return column[f] ? column[f]->name : "";
   }
 };
 
 struct Reader {
-  const SpeciesTable& sp;
   ImportResult& res;
+  bool rows = false;  // the tables are a database's: messages say "row"
 
   void Say(const std::string& file, int line, const std::string& column, const std::string& value,
            const std::string& rule, const std::string& stand) {
-    res.messages.push_back({file, line, column, value, rule, stand});
+    ImportMessage m{file, line, column, value, rule, stand};
+    m.row = rows;
+    res.messages.push_back(std::move(m));
   }
   void WholeFile(const std::string& file, int line, const std::string& rule) {
     Say(file, line, "", "", rule, "");
@@ -79,6 +107,9 @@ struct Reader {
   // Splits the file and takes its header; false when the whole file is wrong.
   bool Open(Table& t, const std::string& text, const std::vector<Column>& columns,
             const char* rowIs);
+  // Takes `head` as the header of `rows`; false when the whole table is wrong.
+  bool Take(Table& t, const CsvRecord& head, std::vector<CsvRecord> rows,
+            const std::vector<Column>& columns, const char* rowIs);
 };
 
 // The fields of one row judged by their columns; a refused one is told
@@ -90,13 +121,13 @@ struct RowFields {
   Reader& read;
   bool ok = true;
 
-  void Bad(const Column& c, const std::string& value, const std::string& rule) {
-    read.Say(t.file, r.line, t.Heading(c), value, rule, id);
+  void Bad(Field f, const std::string& value, const std::string& rule) {
+    read.Say(t.file, r.line, t.Heading(f), value, rule, id);
     ok = false;
   }
-  // The number of a column, its default when empty; nothing when refused
-  // or empty without a default.
-  std::optional<double> Number(const Column& c);
+  // The figure of a field as the tree list holds it, its default when
+  // empty; nothing when refused, or empty without a default.
+  std::optional<double> Number(Field f);
 };
 
 }  // namespace vando::importing

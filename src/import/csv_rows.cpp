@@ -78,6 +78,10 @@ std::string ColumnKey(std::string_view name) {
   std::string key;
   for (char c : name) {
     if (c == ' ' || c == '\t' || c == '_' || c == '-') continue;
+    if (c == '%') {
+      key += "pct";  // "Crown %" is crown_pct
+      continue;
+    }
     key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return key;

@@ -19,7 +19,8 @@ struct CsvRecord {
 // opened in `badLine`, when a quoted field is never closed.
 bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine);
 
-// A header name as it is matched: lower case, without blanks, '_' and '-'.
+// A header name as it is matched: lower case, without blanks, '_' and '-',
+// '%' read as "pct".
 std::string ColumnKey(std::string_view name);
 
 }  // namespace vando

@@ -5,6 +5,7 @@
 
 #include "import/import_fields.h"
 #include "stand/species_file.h"
+#include "text/format.h"
 
 namespace vando::importing {
 namespace {
@@ -51,15 +52,26 @@ bool RecordOrder(const Record& a, const Record& b) {
 
 }  // namespace
 
-Combined Expand(const std::vector<TreeLine>& lines, std::optional<float> baf,
-                std::optional<float> acres, long long plots) {
+double Design::PerTree(double dbh) const {
+  if (perAcre) return 1;
+  if (smallAcres && dbh < breakDbh) return 1 / static_cast<double>(*smallAcres);
+  if (baf) return static_cast<double>(*baf) / (kBAFactor * dbh * dbh);
+  return 1 / static_cast<double>(*acres);
+}
+
+std::string Design::Said() const {
+  if (perAcre) return "counts per acre";
+  const std::string large = baf ? "BAF " + Shortest(*baf) : "plots of " + Shortest(*acres) + " acre";
+  if (!smallAcres) return large;
+  return large + " from " + Shown(breakDbh, 1) + " inches, plots of " + Shortest(*smallAcres) +
+         " acre below";
+}
+
+Combined Expand(const std::vector<TreeLine>& lines, const Design& design, long long plots) {
   Combined combined;
   for (const TreeLine& tl : lines) {
     const double dbh = tl.dbh10 / 10.0;
-    double tpa;
-    if (tl.hasTpa) tpa = tl.tpa;
-    else if (baf) tpa = tl.count * static_cast<double>(*baf) / (kBAFactor * dbh * dbh) / plots;
-    else tpa = tl.count / (static_cast<double>(*acres) * plots);
+    const double tpa = tl.hasTpa ? tl.tpa : tl.count * design.PerTree(dbh) / plots;
     Record& r = combined[{tl.keld, tl.dbh10, tl.cr10, tl.stat, tl.clas}];
     if (r.line == 0) {
       r = Record{tl.keld, tl.stat, tl.clas, dbh, tl.cr10 / 10.0, 0, 0, tl.line};

@@ -19,10 +19,27 @@ struct TreeLine {
   int keld = 0;
   int dbh10 = 0, cr10 = 0;
   int stat = kLive, clas = 20;
-  long long count = 1;
+  double count = 1;  // trees tallied; a database's count may be a fraction
   bool hasTpa = false;
   double tpa = 0;
   std::string plot;
+};
+
+// How a stand was cruised: what one tree tallied on one plot stands for.
+// The larger trees by prism (`baf`) or on a fixed plot (`acres`); with
+// `breakDbh`, the trees below it on a fixed plot of `smallAcres` (a nested
+// design); or counts already per acre of their plot.
+struct Design {
+  std::optional<float> baf, acres, smallAcres;
+  float breakDbh = 0;
+  bool perAcre = false;
+
+  bool Given() const { return baf || acres || perAcre; }
+  // Trees per acre of one tree of `dbh` inches tallied on one plot.
+  double PerTree(double dbh) const;
+  // "BAF 10", "plots of 0.1 acre", "BAF 10 from 5.0 inches, plots of 0.02
+  // acre below", "counts per acre"
+  std::string Said() const;
 };
 
 // One record of the list: trees per acre exact until written.
@@ -38,11 +55,10 @@ struct Record {
 // Records keyed by species, DBH and crown in tenths, status and class.
 using Combined = std::map<std::tuple<int, int, int, int, int>, Record>;
 
-// Every line per acre (a prism's `baf`, or fixed plots of `acres`, over
-// `plots` plots; a line that gives its trees per acre as it is), one record
-// per species, DBH, crown, status and class.
-Combined Expand(const std::vector<TreeLine>& lines, std::optional<float> baf,
-                std::optional<float> acres, long long plots);
+// Every line per acre (by the design, over `plots` plots; a line that
+// gives its trees per acre as it is), one record per species, DBH, crown,
+// status and class.
+Combined Expand(const std::vector<TreeLine>& lines, const Design& design, long long plots);
 
 // The records of a stand, in the tree list's order, merged in 1-inch and
 // then 2-inch DBH classes when more than the list holds; `inches` is the

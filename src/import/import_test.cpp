@@ -6,52 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
-#include <sstream>
 
 #include "import/csv_rows.h"
-#include "stand/test_data.h"
-#include "stand/tree_text.h"
+#include "import/import_test_rig.h"
+#include "text/format.h"
 
 namespace vando {
 namespace {
 
-struct Session {
-  Session() : con(keys, screen, false), p(std::make_unique<Program>(con)) {}
-  std::istringstream keys;
-  std::ostringstream screen;
-  Console con;
-  std::unique_ptr<Program> p;
-};
-
-const SpeciesTable& Species() { return SpeciesOf(kFixtureSpecies); }
-
-const ImportedStand* Find(const ImportResult& r, const std::string& id) {
-  for (const ImportedStand& s : r.stands)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-
-bool Refused(const ImportResult& r, const std::string& id) {
-  return std::find(r.refused.begin(), r.refused.end(), id) != r.refused.end();
-}
-
-std::string AllMessages(const ImportResult& r) {
-  std::string all;
-  for (const ImportMessage& m : r.messages) all += m.Text() + "\n";
-  return all;
-}
-
-// The stand's text read back as the program reads a tree list.
-struct ReadBack {
-  explicit ReadBack(const ImportedStand& s) {
-    session.p->sp = Species();
-    ok = ReadTreeListText(*session.p, s.text);
-  }
-  Session session;
-  bool ok = false;
-  Program& p() { return *session.p; }
-};
+const SpeciesTable& Species() { return FixtureTable(); }
+const ImportedStand* Find(const ImportResult& r, const std::string& id) { return FindStand(r, id); }
 
 // A prism stand (BAF 10, two plots) and a fixed-plot stand (1/20-acre
 // plots, three of them, one with no trees), worked by hand:
@@ -201,6 +165,7 @@ TEST(Import, MergesSixHundredTreesUnderTheLimitKeepingBasalAreaAndTrees) {
     ba += t * dbh * dbh * 0.005454;
   }
   ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  d.maxBasalArea = 1e6;  // a test of merging, not a stand
   ImportResult r = ReadCruise(Species(), csv, "", d);
   ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
   const ImportedStand& s = r.stands.at(0);
@@ -238,6 +203,7 @@ TEST(Import, MergesInTwoInchClassesOrRefusesTheStand) {
         csv += "FULL," + std::to_string(sp) + ",10," + "1," + std::to_string(st) + "," +
                std::to_string(cl) + "\n";
   ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  d.maxBasalArea = 1e6;
   ImportResult r = ReadCruise(Species(), csv, "", d);
   const ImportedStand* two = Find(r, "TWO");
   ASSERT_NE(two, nullptr) << AllMessages(r);
@@ -317,6 +283,12 @@ TEST(Import, TableOfBadInputs) {
   } cases[] = {
       {"dbh text", head + good + "BAD,1,802,abc,,,,,\n", stands,
        "TREES.CSV, line 3, column dbh: \"abc\" is not a number", false},
+      {"dbh empty", head + good + "BAD,1,802,,,,,,\n", stands,
+       "TREES.CSV, line 3: column dbh is empty; every tree needs a dbh", false},
+      {"dbh missing", head + good + "BAD,1,802\n", stands,
+       "TREES.CSV, line 3: column dbh is empty; every tree needs a dbh", false},
+      {"dbh empty on fixed plots", head + good + "BAD,1,802,,,,,,\n", stands + "BAD,2024,50,20,65,,0.1,\n",
+       "TREES.CSV, line 3: column dbh is empty; every tree needs a dbh", false},
       {"dbh zero", head + good + "BAD,1,802,0,,,,,\n", stands,
        "TREES.CSV, line 3, column dbh: \"0\" is not a DBH the tree-list file holds: 0.1 to 999.9 inches", false},
       {"dbh under a tenth", head + good + "BAD,1,802,0.04,,,,,\n", stands,
@@ -331,13 +303,30 @@ TEST(Import, TableOfBadInputs) {
       {"empty species", head + good + "BAD,1,,10,,,,,\n", stands,
        "TREES.CSV, line 3: column species is empty; every tree needs a species", false},
       {"crown too big", head + good + "BAD,1,802,10,,,10,,\n", stands,
-       "TREES.CSV, line 3, column crown_ratio: \"10\" is not a crown ratio code 0 (not measured) to 9.9", false},
+       "TREES.CSV, line 3, column crown_ratio: \"10\" is not a crown ratio code 0 (not measured) to 9.9; a percent goes in a column crown_pct", false},
+      {"crown as a fraction", head + good + "BAD,1,802,10,,,0.45,,\n", stands,
+       "TREES.CSV, line 3, column crown_ratio: \"0.45\" is a fraction, not a crown ratio code: give "
+       "the code in tenths (4.5 for 0.45) or the percent in a column crown_pct", false},
+      {"crown percent as a code", "stand,species,dbh,tpa,crown_pct\nOK,802,10,5,\nBAD,802,10,5,3\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3, column crown_pct: \"3\" is not a crown ratio in percent: 5 to 99 (0 or "
+       "empty: not measured)", false},
+      {"crown percent as a fraction", "stand,species,dbh,tpa,crown_pct\nOK,802,10,5,\nBAD,802,10,5,0.35\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3, column crown_pct: \"0.35\" is a fraction, not a percent: crown_pct takes 45 "
+       "for 0.45", false},
+      {"crown twice", "stand,species,dbh,tpa,cr,crown_pct\nOK,802,10,5,,\nBAD,802,10,5,4,40\n",
+       stands + "BAD,2024,50,20,65,,,\n",
+       "TREES.CSV, line 3, column crown_pct: \"40\" is given with cr; a tree's crown is given once", false},
+      {"status word", head + good + "BAD,1,802,10,,,,X,\n", stands,
+       "TREES.CSV, line 3, column status: \"X\" is not a tree status: 1 or L live, 2 or C cut, 3 or "
+       "D dead, or 6 to 9 marked", false},
       {"crown negative", head + good + "BAD,1,802,10,,,-1,,\n", stands,
        "TREES.CSV, line 3, column crown_ratio: \"-1\" is not a crown ratio code 0 (not measured) to 9.9", false},
       {"status", head + good + "BAD,1,802,10,,,,5,\n", stands,
-       "TREES.CSV, line 3, column status: \"5\" is not a tree status: 1 live, 2 cut, 3 dead or 6 to 9 marked", false},
+       "TREES.CSV, line 3, column status: \"5\" is not a tree status: 1 or L live, 2 or C cut, 3 or D dead, or 6 to 9 marked", false},
       {"class", head + good + "BAD,1,802,10,,,,,25\n", stands,
-       "TREES.CSV, line 3, column class: \"25\" is not a tree class: 20 acceptable, 30 undesirable or 40 cull", false},
+       "TREES.CSV, line 3, column class: \"25\" is not a tree class: 20 or A acceptable, 30 or U undesirable, 40 or C cull", false},
       {"count fraction", head + good + "BAD,1,802,10,1.5,,,,\n", stands,
        "TREES.CSV, line 3, column count: \"1.5\" is not a count of trees: a whole number 1 to 99999", false},
       {"tpa zero", head + good + "BAD,1,802,10,,0,,,\n", stands,
@@ -361,7 +350,13 @@ TEST(Import, TableOfBadInputs) {
        "STANDS.CSV, line 3, column site_group: \"32\" is not a species group: a whole number 1 to 31", false},
       {"baf and plot area", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,2024,50,20,65,10,0.1,\n",
        "STANDS.CSV, line 3, column plot_acres: \"0.1\" is given with baf; a stand is cruised with "
-       "prism or with fixed plots", false},
+       "prism or with fixed plots (or, with break_dbh, both nested)", false},
+      {"break DBH without a prism", head + good + "BAD,1,802,10,,,,,\n",
+       "stand,year,age,site_group,site_index,plot_acres,break_dbh\nOK,2024,50,20,65,0.1,\n"
+       "BAD,2024,50,20,65,0.1,5\n",
+       "STANDS.CSV, line 3, column break_dbh: \"5\" is given without both baf and plot_acres; a nested "
+       "design tallies the trees from break_dbh up by prism (baf) and the smaller on a fixed plot "
+       "(plot_acres)", false},
       {"year missing", head + good + "BAD,1,802,10,,,,,\n", stands + "BAD,,50,20,65,10,,\n",
        "STANDS.CSV, line 3: column year is empty and no default is given (--year)", false},
       {"no row, no default", head + good + "BAD,1,802,10,,,,,\n", stands,
@@ -380,9 +375,11 @@ TEST(Import, TableOfBadInputs) {
        "inches, less than the 0.1 a tree-list record holds", false},
       {"empty file", "", stands, "TREES.CSV: the file is empty; it needs a header line and a row per tree", true},
       {"header only", head, stands, "TREES.CSV, line 1: the file has a header but no rows", true},
-      {"missing column", "stand,species\nOK,802\n", stands, "TREES.CSV, line 1: the header has no column dbh", true},
+      {"missing column", "stand,species\nOK,802\n", stands, "TREES.CSV, line 1: the header has no column dbh (nor diameter, dia, dbh_in)", true},
       {"column twice", "stand,species,dbh,DBH\nOK,802,10,10\n", stands,
        "TREES.CSV, line 1: column DBH is named twice in the header", true},
+      {"two names of one column", "stand,plot,species,dbh,Point\nOK,1,802,10,1\n", stands,
+       "TREES.CSV, line 1: column Point is a second plot column, beside plot", true},
       {"quote never closed", head + good + "\"BAD,1,802,10\n", stands,
        "TREES.CSV, line 3: a quoted field opened here is never closed", true},
       {"stands file header only", head + good, "stand,year\n",
@@ -416,6 +413,241 @@ TEST(Import, ByteOrderMarkCrLfAndColumnsInAnyOrder) {
   ASSERT_EQ(plain.stands.size(), 1u) << AllMessages(plain);
   ASSERT_EQ(other.stands.size(), 1u) << AllMessages(other);
   EXPECT_EQ(plain.stands[0].text, other.stands[0].text);
+}
+
+
+// A cruise of the Ozarks as foresters key it: the plot column headed Point
+// and the plots Points, species by alpha code, PLANTS symbol and common
+// name, crowns in percent, status in letters and words; worked by hand:
+//   OZ-1, prism BAF 10 on 4 points (one without trees): a tree stands for
+//   10 / (0.005454 DBH^2) / 4 trees per acre
+//     WO 12.0 x 2: 2 x 10 / 0.785376 / 4  = 6.3664  crown 35 % -> 3.5
+//     BO 14.0 x 1:     10 / 1.068984 / 4  = 2.3387  crown 4.0
+//     shortleaf pine 10.0 x 3: 3 x 10 / 0.5454 / 4 = 13.7514
+//     black gum 8.0 x 1, dead: 10 / 0.349056 / 4 = 7.1622 (not standing)
+//     QUAL 16.0 x 1:   10 / 1.396224 / 4  = 1.7906
+//     standing trees per acre 24.2471; basal area 7 trees x 10 / 4 = 17.5
+//   OZ-2, fixed plots of 0.05 acre, 2 points: a tree stands for 10
+//     northern red oak 10.0 x 2: 20; PO 6.0 x 4: 40 (crown 50 %); PO 6.0
+//     x 1 cut: 10; standing 60 trees per acre, basal area 20 x 0.5454 +
+//     40 x 0.196344 = 18.7618
+TEST(Import, ReadsAnOzarkCruiseAsForestersKeyIt) {
+  const char* trees =
+      "Stand,Point,Spp,DBH,Tally,Crown %,Status,Notes,,\n"
+      "OZ-1,1,WO,12.0,2,35,L,,,\n"
+      "OZ-1,1,BO,14.0,1,40,live,,,\n"
+      "OZ-1,2,shortleaf pine,10.0,3,,L,,,\n"
+      "OZ-1,2,black gum,8.0,1,,D,fire scar,,\n"
+      "OZ-1,3,QUAL,16.0,1,,L,,,\n"
+      "OZ-2,1,northern red oak,10.0,2,,L,,,\n"
+      "OZ-2,1,PO,6.0,4,50,L,,60,\n"
+      "OZ-2,2,po,6.0,1,,C,,,\n";
+  const char* stands =
+      "Stand,Tract,Year,Age,Site_Group,SI,BAF,Plot_Acres,Points\n"
+      "OZ-1,Ozark tract,2024,70,20,60,10,,4\n"
+      "OZ-2,Ozark tract,2024,45,20,60,,0.05,2\n";
+  ImportDefaults d;
+  d.names = &ShippedNames();
+  const ImportResult r = ReadCruise(ShippedTable(), trees, stands, d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  // The heading-less column that holds a figure is named too.
+  EXPECT_EQ(r.notRead, std::vector<std::string>{"TREES.CSV: columns not read: Notes, (column 9, no heading)"});
+  const struct {
+    const char* id;
+    double tpa, ba;
+    std::vector<std::tuple<int, double, double, int>> records;  // KELD, TPA, crown, status
+  } want[] = {
+      {"OZ-1", 24.2471, 17.5,
+       {{110, 13.7514, 0, kLive}, {693, 7.1622, 0, kDead}, {802, 6.3664, 3.5, kLive},
+        {802, 1.7906, 0, kLive}, {837, 2.3387, 4.0, kLive}}},
+      {"OZ-2", 60.0, 18.7618, {{833, 20, 0, kLive}, {835, 40, 5.0, kLive}, {835, 10, 0, kCut}}},
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.id);
+    const ImportedStand* s = FindStand(r, w.id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->tpa, w.tpa, 0.05);
+    EXPECT_NEAR(s->ba, w.ba, 0.05);
+    ReadBack b(*s, ShippedTable());
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.p().trees.NUMTRS, static_cast<int>(w.records.size()));
+    EXPECT_EQ(b.p().hdr.property, "Ozark tract     ");
+    for (int i = 1; i <= b.p().trees.NUMTRS; ++i) {
+      const auto [keld, tpa, crown, status] = w.records[i - 1];
+      const TreeRecord& t = b.p().trees.at(i);
+      EXPECT_EQ(t.KELD, keld) << i;
+      EXPECT_NEAR(t.TPA, tpa, 0.1) << i;
+      if (crown > 0) {
+        EXPECT_FLOAT_EQ(t.CR, static_cast<float>(crown)) << i;
+      }
+      EXPECT_EQ(t.STAT, status) << i;
+    }
+  }
+}
+
+// The cruise of a stand whose plot column is not read: one plot counted,
+// and the stand refused with its figures and the likely causes; with the
+// plots read it is a stand like any other.
+TEST(Import, RefusesAnImplausibleStandNamingItsLikelyCauses) {
+  std::string trees = "stand,Plot #,species,dbh\n";
+  for (int plot = 1; plot <= 3; ++plot)
+    for (int k = 0; k < 9; ++k) trees += "S," + std::to_string(plot) + ",802,12\n";
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  ImportResult r = ReadCruise(Species(), trees, "", d);
+  ASSERT_EQ(r.messages.size(), 1u) << AllMessages(r);
+  // 27 trees x BAF 10 on 1 plot = 270 sq ft; 27 x 12.7324 = 343.8 trees.
+  EXPECT_EQ(r.messages[0].Text(),
+            "TREES.CSV, line 2, column stand: \"S\" expands to 270.0 sq ft of basal area and 343.8 "
+            "trees per acre, more than the 250 sq ft (--max-basal-area) a stand may hold per acre; "
+            "likely causes: the plots counted (1, as TREES.CSV has no plot column), the factor used "
+            "(BAF 10), the columns not read (Plot #)");
+  EXPECT_TRUE(Refused(r, "S"));
+  d.maxTrees = 300;
+  d.maxBasalArea = 300;
+  r = ReadCruise(Species(), trees, "", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_NE(r.messages[0].rule.find("more than the 300 trees (--max-trees) a stand may hold"), std::string::npos)
+      << r.messages[0].rule;
+  d.maxTrees = 5000;
+  size_t at = 0;
+  while ((at = trees.find("Plot #")) != std::string::npos) trees.replace(at, 6, "Point");
+  r = ReadCruise(Species(), trees, "", d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  EXPECT_NEAR(r.stands.at(0).ba, 90.0, 0.05);  // 27 x 10 / 3
+}
+
+// A flat file gives the stand's plots on every line: 4 points of which 3
+// name trees, so 6 trees x BAF 10 / 4 = 15 sq ft; plots that differ from
+// line to line, or from STANDS.CSV, are refused.
+TEST(Import, TakesTheStandsPlotsFromItsTreeLines) {
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  const std::string head = "Stand,Point,Points,Spp,DBH,Tally\n";
+  ImportResult r = ReadCruise(Species(), head + "A,1,4,802,10,2\nA,2,4,802,12,3\nA,3,4,833,14,1\n", "", d);
+  ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+  EXPECT_NEAR(r.stands[0].tallyBa, 15.0, 1e-3);
+  ASSERT_TRUE(r.stands[0].cruise);
+  EXPECT_EQ(r.stands[0].cruise->plots, 4);
+  r = ReadCruise(Species(), head + "A,1,4,802,10,2\nA,2,5,802,12,3\n", "", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].Text(),
+            "TREES.CSV, line 3, column Points: \"5\" differs from the 4 plots of the stand on line 2");
+  r = ReadCruise(Species(), head + "A,1,4,802,10,2\n", "stand,plots\nA,3\n", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].Text(),
+            "STANDS.CSV, line 2, column plots: \"3\" differs from the 4 plots of TREES.CSV, line 2");
+}
+
+// Names foresters share between species are refused with the candidates;
+// a user's aliases decide them, and win over the names table.
+TEST(Import, AmbiguousNamesAndTheUsersAliases) {
+  const std::string trees = "stand,species,dbh,tpa\nA,hickory,10,5\nB,red oak,10,5\nC,SO,10,5\n"
+                            "D,WO,10,5\n";
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  d.names = &ShippedNames();
+  ImportResult r = ReadCruise(ShippedTable(), trees, "", d);
+  const std::string all = AllMessages(r);
+  EXPECT_NE(all.find("TREES.CSV, line 2, column species: \"hickory\" could be any of 402 BITTERNUT "
+                     "HK, 403 PIGNUT HICK, 405 SHELLBARK HK, 407 SHAGBARK HK, 408 BLACK HICK, 409 "
+                     "MOCKERNUT HK; give the code, or name it in a --species-names file (name,code)"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("\"red oak\" could be any of 812 S. RED OAK, 833 N. RED OAK;"), std::string::npos) << all;
+  EXPECT_NE(all.find("\"SO\" is not a code, alpha code, PLANTS symbol or name of the species table"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(FindStand(r, "D"), nullptr);
+
+  SpeciesNames mine = ShippedNames();
+  std::vector<ImportMessage> errors;
+  ASSERT_TRUE(mine.ReadAliases("Name,Code\nhickory,407\nred oak,812\nS.O.,806\nWO,833\n", "MINE.CSV",
+                               ShippedTable(), errors));
+  d.names = &mine;
+  r = ReadCruise(ShippedTable(), trees, "", d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  for (const auto& [id, keld] : {std::pair{"A", 407}, {"B", 812}, {"C", 806}, {"D", 833}}) {
+    ReadBack b(*FindStand(r, id), ShippedTable());
+    EXPECT_EQ(b.p().trees.at(1).KELD, keld) << id;
+  }
+  // An alias file of codes the table lacks, or of one name twice, is wrong.
+  SpeciesNames bad;
+  errors.clear();
+  EXPECT_FALSE(bad.ReadAliases("name,code\nfoo,999\nbar,802\nBAR,833\n", "BAD.CSV", ShippedTable(), errors));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].Text(), "BAD.CSV, line 2, column code: \"999\" is not a KELD code of the species table");
+  EXPECT_EQ(errors[1].Text(), "BAD.CSV, line 4, column name: \"BAR\" is given code 802 on line 3 already");
+}
+
+// A nested design: trees below the break DBH of 5.0 inches on fixed plots
+// of 1/50 acre, the others by a BAF 20 prism, 2 points; worked by hand:
+//   131 3.0 in x 4, below the break: 4 x 50 / 2          = 100.0
+//   131 5.0 in x 1, at the break, by prism: 20 / 0.13635 / 2 = 73.3407
+//   802 12.0 in x 1: 20 / 0.785376 / 2                     = 12.7324
+//   trees per acre 186.0731; basal area 100 x 0.049086 + 2 x 20 / 2 = 24.9086
+TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
+  const char* trees = "stand,plot,species,dbh,count\nN,1,131,3.0,4\nN,1,131,5.0,1\nN,2,802,12.0,1\n";
+  const char* stands = "stand,year,age,site_group,site_index,baf,plot_acres,break_dbh\n"
+                       "N,2024,30,1,70,20,0.02,5\n";
+  const ImportResult r = ReadCruise(Species(), trees, stands, {});
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  const ImportedStand& s = r.stands.at(0);
+  EXPECT_NEAR(s.tallyTpa, 186.0731, 0.001);
+  EXPECT_NEAR(s.tallyBa, 24.9086, 0.001);
+  ReadBack b(s);
+  ASSERT_EQ(b.p().trees.NUMTRS, 3);
+  EXPECT_NEAR(b.p().trees.at(1).TPA, 100.0, 0.05);
+  EXPECT_NEAR(b.p().trees.at(2).TPA, 73.3407, 0.1);  // rounded keeping the stand's sum
+  EXPECT_NEAR(b.p().trees.at(3).TPA, 12.7, 0.05);
+  // The same design from the command line.
+  ImportDefaults d{2024, 30, 1, 70.0f, 20.0f, 0.02f};
+  d.breakDbh = 5;
+  const ImportResult again = ReadCruise(Species(), trees, "", d);
+  ASSERT_EQ(again.stands.size(), 1u) << AllMessages(again);
+  EXPECT_EQ(again.stands[0].text, s.text);
+}
+
+// Every refusal is shown, one message per column, value and rule, with
+// its lines counted; never cut at 20.
+TEST(Import, GroupsRefusalsByColumnAndValueAndShowsThemAll) {
+  std::string trees = "stand,species,dbh,tpa\n";
+  for (int k = 0; k < 7; ++k) trees += "A,XO,10,5\n";
+  for (int k = 0; k < 25; ++k) trees += "B,802," + std::to_string(k) + "x,5\n";
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  const ImportResult r = ReadCruise(Species(), trees, "", d);
+  const std::vector<std::string> shown = GroupedMessages(r.messages);
+  ASSERT_EQ(shown.size(), 26u);
+  EXPECT_EQ(shown[0],
+            "TREES.CSV, 7 lines (2, 3, 4, 5, 6, ...), column species: \"XO\" is not a KELD code, "
+            "species name or abbreviation (the first 3 or more letters of one name) of the species "
+            "table");
+  EXPECT_EQ(shown[1], "TREES.CSV, line 9, column dbh: \"0x\" is not a number");
+  EXPECT_EQ(shown[25], "TREES.CSV, line 33, column dbh: \"24x\" is not a number");
+}
+
+// Ids that the header's 8 characters would make alike keep apart.
+TEST(Import, KeepsTheHeaderNamesOfStandsApart) {
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  const ImportResult r = ReadCruise(Species(),
+                                    "stand,species,dbh,tpa\nNorth 40 West,802,10,5\n"
+                                    "North 40 East,802,10,5\nNorth 40,802,10,5\nNorth ~2,802,10,5\n",
+                                    "", d);
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  const struct {
+    const char* id;
+    const char* header;
+    const char* as;
+  } want[] = {{"North 40", "North 40", ""},
+              {"North 40 East", "North ~2", "North 40"},
+              {"North 40 West", "North ~3", "North 40"},
+              {"North ~2", "North ~4", "North 40 East"}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.id);
+    const ImportedStand* s = FindStand(r, w.id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->header, w.header);
+    EXPECT_EQ(s->headerAs, w.as);
+    ReadBack b(*s);
+    EXPECT_EQ(TrimRight(b.p().hdr.stand), w.header);
+  }
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ std::optional<Condition> Condition::Parse(std::string_view text, ConditionError&
   return c;
 }
 
-bool Condition::Holds(const StandFigures& f) const {
+bool Condition::Holds(const StepFigures& f) const {
   // Each level of nesting holds at most two values: the depth limit keeps
   // the stack within kStack.
   std::array<float, kStack> stack;
@@ -222,17 +222,17 @@ bool Condition::Holds(const StandFigures& f) const {
   return n == 1 && stack[0] != 0;
 }
 
-std::string Condition::FiguresOf(const StandFigures& f) const {
+std::string Condition::FiguresOf(const StepFigures& f) const {
   std::string s;
   for (int k = 0; k < kFigures; ++k)
     if (named_[k]) s += (s.empty() ? "" : ", ") + std::string(kFigureNames[k]) + " " + Shortest(f.v[k]);
   return s;
 }
 
-StandFigures FiguresOfStand(Program& p, const Condition& c) {
+StepFigures FiguresOfStand(Program& p, const Condition& c) {
   // Only what the condition names is figured: a stand's volumes and its
   // density index cost a pass of the volume function or of powers.
-  StandFigures f;
+  StepFigures f;
   f[Figure::Year] = static_cast<float>(p.st.year);
   f[Figure::Age] = static_cast<float>(p.st.age);
   f[Figure::Cycle] = static_cast<float>(p.st.cycle);

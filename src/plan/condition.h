@@ -24,7 +24,7 @@ extern const std::array<std::string_view, kFigures> kFigureNames;
 
 // The stand as it stands when a step comes; a stand without standing trees
 // has 0 for every figure of its trees.
-struct StandFigures {
+struct StepFigures {
   std::array<float, kFigures> v{};
   float& operator[](Figure f) { return v[static_cast<int>(f)]; }
   float operator[](Figure f) const { return v[static_cast<int>(f)]; }
@@ -34,7 +34,7 @@ class Condition;
 // The figures of the stand as it stands now that `c` names (the others 0):
 // its standing trees, their place on the stand's guide and, with volumes
 // on, their volumes.
-StandFigures FiguresOfStand(Program& p, const Condition& c);
+StepFigures FiguresOfStand(Program& p, const Condition& c);
 
 // Where a condition's text is wrong: the column (from 1) within the text
 // and what was expected there.
@@ -47,10 +47,10 @@ class Condition {
  public:
   // The condition of `text`, or nothing with `error` set.
   static std::optional<Condition> Parse(std::string_view text, ConditionError& error);
-  bool Holds(const StandFigures& f) const;
+  bool Holds(const StepFigures& f) const;
   const std::string& Text() const { return text_; }
   // The figures the condition names, with their values: "stocking 87.3, age 40".
-  std::string FiguresOf(const StandFigures& f) const;
+  std::string FiguresOf(const StepFigures& f) const;
   bool Names(Figure f) const { return named_[static_cast<int>(f)]; }
 
   struct Node {

@@ -6,8 +6,8 @@ namespace vando {
 namespace {
 
 // A stand 40 years old in 2034 (cycle 1), 112.5 % stocked.
-StandFigures Stand() {
-  StandFigures f;
+StepFigures Stand() {
+  StepFigures f;
   f[Figure::Year] = 2034;
   f[Figure::Age] = 40;
   f[Figure::Cycle] = 1;

@@ -340,7 +340,7 @@ class PlanChoices : public StandChoices {
     for (; i < due_.size(); ++i) {
       const PlanStep& s = *due_[i];
       if (!s.when) return i;
-      const StandFigures f = FiguresOfStand(p, *s.when);
+      const StepFigures f = FiguresOfStand(p, *s.when);
       if (s.when->Holds(f)) return i;
       Attribute(p);
       out_.log.push_back({p.st.year, static_cast<int>(out_.log.size()) + 1,

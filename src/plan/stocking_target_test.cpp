@@ -293,7 +293,7 @@ TEST(PlanStocking, LevelsAndGuidesOutsideTheirRulesAreRefused) {
 // [output] charts: both charts of every stand in that folder, named after
 // the stand's key (the stand inside is OAKHICK), and named in the stand's
 // results for the run's closing line.
-TEST(PlanStocking, OutputChartsWritesBothChartsOfTheStand) {
+TEST(PlanStocking, OutputChartsWritesEveryChartOfTheStand) {
   PlanFolder folder;
   fs::copy_file(folder.dir / "OAKHICK.DAT", folder.dir / "NORTH-40.DAT");
   Plan plan;
@@ -305,6 +305,7 @@ TEST(PlanStocking, OutputChartsWritesBothChartsOfTheStand) {
   ASSERT_TRUE(out.ok) << out.message;
   std::vector<std::string> named;
   for (const char* f : {"NORTH-40-2044-stocking.svg", "NORTH-40-2044-stocking.png",
+                        "NORTH-40-2044-density.svg", "NORTH-40-2044-density.png",
                         "NORTH-40-2044-yield.svg", "NORTH-40-2044-yield.png"})
     named.push_back("Chart written: " + (folder.dir / "charts" / "NORTH-40.DAT" / f).string());
   EXPECT_EQ(out.charts, named);

@@ -16,6 +16,9 @@ struct Residue {
 };
 Residue VOLResidue(Program& p);
 
+// The stand tally of the tree list into Program::tally, written nowhere
+// (volumes when option H is on; the cruise statistics tally plots with it).
+void TallyStand(Program& p);
 // Tally the tree list and write the report pages to every device in use.
 void StandReport(Program& p, std::string_view title);
 // The report pages from a finished tally, on the screen and, when asked,

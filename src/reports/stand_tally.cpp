@@ -138,9 +138,7 @@ void SumTotals(Program& p, bool volumes) {
 
 }  // namespace
 
-void StandReport(Program& p, std::string_view title) {
-  p.con.Say("");
-  Pause(p.con, " Press <ENTER> for report:");
+void TallyStand(Program& p) {
   const bool volumes = p.opt.H != 0;
   const bool debug = p.opt.F != 0 && p.opt.G == 1;
   p.tally = StandTally{};
@@ -150,6 +148,13 @@ void StandReport(Program& p, std::string_view title) {
   p.tally.MAI = p.st.age <= 0
                     ? 0
                     : (T.standVol.sawCuft + T.standVol.pulpCuft + cutMerch) / p.st.age;
+}
+
+void StandReport(Program& p, std::string_view title) {
+  p.con.Say("");
+  Pause(p.con, " Press <ENTER> for report:");
+  TallyStand(p);
+  const bool volumes = p.opt.H != 0;
   WriteStandReport(p, title, p.opt.G == 1);
   if (p.csv) CsvStandReport(p, title);
   if (volumes) p.marks.volumeNotesPending = false;

@@ -1,0 +1,175 @@
+// An inventory database in the FVS-ready layout, built here, read as the
+// CSV files are: figures worked by hand, the file's bytes unchanged, and
+// the same refusals.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "import/import.h"
+#include "import/import_test_rig.h"
+#include "stand/test_folder.h"
+
+namespace vando {
+namespace {
+
+void Sql(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, ("BEGIN;" + sql + "COMMIT;").c_str(), nullptr, nullptr, &error);
+  const std::string why = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+// Two stands of the _Plot tables, names in any case, columns the import
+// has no use for beside them; worked by hand:
+//   P1, plots of 1/24 acre for trees from 5 inches, 1/300 acre below, 4 plots:
+//     802 12.3 in, 1 tree, crown class 5 (41-50 %): 24 / 4 = 6.0, crown 4.5
+//     833  8.0 in, crown 45 %: 6.0, crown 4.5
+//     316  3.0 in, 1 tree: 300 / 4 = 75.0; 316 4.0 in, 2.5 trees: 187.5
+//     802 14.0 in, history 6 (dead), value class 3 (cull): 6.0 dead, class 40
+//     standing 274.5 trees per acre; basal area 6 x 151.29 x 0.005454 +
+//     6 x 64 x 0.005454 + 75 x 9 x 0.005454 + 187.5 x 16 x 0.005454 = 27.0887
+//     site index 65 of QUAL's group 20
+//   P2, BAF 10 on 2 points: BO 10.0 in x 2: 2 x 10 / 0.5454 / 2 = 18.3352;
+//     802 12.0 in: 10 / 0.785376 / 2 = 6.3662; 24.7014 trees, 15.0 sq ft
+const char* const kInventory = R"(
+CREATE TABLE fvs_standinit_plot (STAND_CN TEXT, Stand_ID TEXT, VARIANT TEXT, INV_YEAR INTEGER,
+  AGE INTEGER, SITE_SPECIES TEXT, SITE_INDEX REAL, BASAL_AREA_FACTOR REAL, INV_PLOT_SIZE REAL,
+  BRK_DBH REAL, NUM_PLOTS INTEGER);
+INSERT INTO fvs_standinit_plot VALUES ('c1', 'P1', 'CS', 2019, 55, 'QUAL', 65, -24, 300, 5, 4);
+INSERT INTO fvs_standinit_plot VALUES ('c2', 'P2', 'CS', 2021, 40, '837', 60, 10, NULL, NULL, 2);
+CREATE TABLE FVS_TREEINIT_PLOT (STAND_CN TEXT, STAND_ID TEXT, PLOT_ID INTEGER, TREE_ID INTEGER,
+  TREE_COUNT REAL, HISTORY INTEGER, SPECIES TEXT, DBH REAL, HT REAL, CRRATIO INTEGER, TREEVALUE INTEGER);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c1', 'P1', 1, 1, 1, 1, '802', 12.3, 70, 5, 2);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c1', 'P1', 1, 2, 1, 1, 833, 8.0, 60, 45, 1);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c1', 'P1', 2, 3, 1, 1, 'ACRU', 3.0, 20, 0, 2);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c1', 'P1', 2, 4, 2.5, 1, 'red maple', 4, 22, NULL, NULL);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c1', 'P1', 3, 5, 1, 6, '802', 14.0, 70, NULL, 3);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c2', 'P2', 1, 1, 2, 1, 'BO', 10.0, 70, 4, 2);
+INSERT INTO FVS_TREEINIT_PLOT VALUES ('c2', 'P2', 2, 2, 1, 0, 'WO', 12.0, 60, 65, 2);
+)";
+
+TEST(InventoryDatabase, ReadsTheStandsAsWorkedByHandAndLeavesTheFileAlone) {
+  TestFolder folder;
+  Sql("fia.db", kInventory);
+  const std::string before = TestFolder::Read("fia.db");
+  ImportDefaults d;
+  d.names = &ShippedNames();
+  const ImportResult r = ReadInventoryDatabase(ShippedTable(), "fia.db", InventoryTables::Plot, d);
+  EXPECT_EQ(TestFolder::Read("fia.db"), before);
+  EXPECT_FALSE(std::filesystem::exists("fia.db-journal"));
+  EXPECT_FALSE(std::filesystem::exists("fia.db-wal"));
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  EXPECT_EQ(r.notRead, (std::vector<std::string>{"fia.db, FVS_TREEINIT_PLOT: columns not read: STAND_CN, HT",
+                                                 "fia.db, fvs_standinit_plot: columns not read: STAND_CN, VARIANT"}));
+  ASSERT_EQ(r.stands.size(), 2u);
+
+  const ImportedStand& p1 = r.stands[0];
+  EXPECT_NEAR(p1.tallyTpa, 274.5, 1e-3);
+  EXPECT_NEAR(p1.tallyBa, 27.0887, 1e-3);
+  ReadBack b1(p1, ShippedTable());
+  ASSERT_TRUE(b1.ok);
+  EXPECT_EQ(b1.p().hdr.year, 2019);
+  EXPECT_EQ(b1.p().hdr.age, 55);
+  EXPECT_EQ(b1.p().hdr.siteGroup, 20);
+  EXPECT_FLOAT_EQ(b1.p().st.SITE[19], 65);
+  const struct {
+    int keld;
+    float dbh, cr, tpa;
+    int stat, clas;
+  } records[] = {{316, 3.0f, 0, 75.0f, kLive, 20},   {316, 4.0f, 0, 187.5f, kLive, 20},
+                 {802, 12.3f, 4.5f, 6.0f, kLive, 20}, {802, 14.0f, 0, 6.0f, kDead, 40},
+                 {833, 8.0f, 4.5f, 6.0f, kLive, 20}};
+  ASSERT_EQ(b1.p().trees.NUMTRS, 5);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const TreeRecord& t = b1.p().trees.at(i);
+    const auto& w = records[i - 1];
+    EXPECT_EQ(t.KELD, w.keld);
+    EXPECT_FLOAT_EQ(t.DBH, w.dbh);
+    if (w.cr > 0) {
+      EXPECT_FLOAT_EQ(t.CR, w.cr);
+    }
+    EXPECT_FLOAT_EQ(t.TPA, w.tpa);
+    EXPECT_EQ(t.STAT, w.stat);
+    EXPECT_EQ(t.CLAS, w.clas);
+  }
+  ASSERT_TRUE(p1.cruise);
+  EXPECT_EQ(p1.cruise->plots, 4);
+
+  const ImportedStand& p2 = r.stands[1];
+  EXPECT_NEAR(p2.tallyTpa, 24.7014, 1e-3);
+  EXPECT_NEAR(p2.tallyBa, 15.0, 1e-3);
+  ReadBack b2(p2, ShippedTable());
+  EXPECT_EQ(b2.p().hdr.siteGroup, 21);  // black oak's
+  EXPECT_EQ(b2.p().hdr.year, 2021);
+}
+
+// Values the layout does not allow, and a stand no forest holds, refused
+// with their rows; tables that are not there, and a file that is not a
+// database, refused as a whole.
+TEST(InventoryDatabase, RefusesAsTheCsvFilesAre) {
+  TestFolder folder;
+  Sql("bad.db", R"(
+CREATE TABLE FVS_StandInit (STAND_ID TEXT, INV_YEAR INTEGER, AGE INTEGER, SITE_SPECIES TEXT,
+  SITE_INDEX REAL, BASAL_AREA_FACTOR REAL, INV_PLOT_SIZE REAL, BRK_DBH REAL, NUM_PLOTS INTEGER);
+INSERT INTO FVS_StandInit VALUES ('OK', 2019, 55, '802', 65, 10, NULL, NULL, 1);
+INSERT INTO FVS_StandInit VALUES ('B1', 2019, 55, '802', 65, 10, NULL, NULL, 1);
+INSERT INTO FVS_StandInit VALUES ('B2', 2019, 55, '802', 65, 0, NULL, NULL, 1);
+INSERT INTO FVS_StandInit VALUES ('B3', 2019, 55, '802', 65, -24, NULL, 5, 1);
+CREATE TABLE FVS_TreeInit (STAND_ID TEXT, PLOT_ID INTEGER, TREE_COUNT REAL, HISTORY INTEGER,
+  SPECIES TEXT, DIAMETER REAL, CRRATIO REAL, TREEVALUE INTEGER);
+INSERT INTO FVS_TreeInit VALUES ('OK', 1, 1, 1, '802', 10, 5, 2);
+INSERT INTO FVS_TreeInit VALUES ('B1', 1, 1, 1, '802', NULL, 0.45, 7);
+INSERT INTO FVS_TreeInit VALUES ('B2', 1, 6000, 1, '802', 1, 5, 2);
+INSERT INTO FVS_TreeInit VALUES ('B3', 1, 1, 1, '802', 10, 5, 2);
+)");
+  ImportDefaults d;
+  d.names = &ShippedNames();
+  ImportResult r = ReadInventoryDatabase(ShippedTable(), "bad.db", InventoryTables::Stand, d);
+  EXPECT_EQ(r.refused, (std::vector<std::string>{"B1", "B2", "B3"}));
+  ASSERT_EQ(r.stands.size(), 1u);
+  const std::vector<std::string> shown = GroupedMessages(r.messages);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "bad.db, FVS_TreeInit, row 2: column DIAMETER is empty; every tree needs a DIAMETER",
+                       "bad.db, FVS_TreeInit, row 2, column CRRATIO: \"0.45\" is a fraction, not a crown class "
+                       "1 to 9 or a percent 10 to 99",
+                       "bad.db, FVS_TreeInit, row 2, column TREEVALUE: \"7\" is not a tree value class: 1 or 2 "
+                       "acceptable, 3 cull, 0 or empty acceptable",
+                       "bad.db, FVS_StandInit, row 4, column BRK_DBH: \"5\" is given without INV_PLOT_SIZE, the "
+                       "plot of the smaller trees",
+                       "bad.db, FVS_TreeInit, row 3, column stand: \"B2\" expands to 32.7 sq ft of basal area "
+                       "and 6000.0 trees per acre, more than the 5000 trees (--max-trees) a stand may hold per "
+                       "acre; likely causes: the plots counted (1, from bad.db, FVS_StandInit's plots), the "
+                       "factor used (counts per acre), the columns not read (none)"}));
+
+  std::filesystem::create_directory("folder.db");
+  const struct {
+    const char* file;
+    InventoryTables tables;
+    const char* message;
+  } whole[] = {{"bad.db", InventoryTables::Cond, "bad.db: has no table FVS_TreeInit_Cond"},
+               {"none.db", InventoryTables::Stand, "none.db: does not exist"},
+               {"folder.db", InventoryTables::Stand, "folder.db: is a folder, not a database"},
+               {"text.db", InventoryTables::Stand, "text.db: cannot be read as a database: file is not a database"}};
+  TestFolder::Write("text.db", "stand,species\nA,802\n");
+  for (const auto& w : whole) {
+    SCOPED_TRACE(w.file);
+    r = ReadInventoryDatabase(ShippedTable(), w.file, w.tables, d);
+    EXPECT_TRUE(r.wholeFileBad);
+    EXPECT_TRUE(r.stands.empty());
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].Text(), w.message);
+  }
+  // Writes left in a log beside the file would not be read: refused.
+  TestFolder::Write("bad.db-wal", "pending");
+  r = ReadInventoryDatabase(ShippedTable(), "bad.db", InventoryTables::Stand, d);
+  ASSERT_TRUE(r.wholeFileBad);
+  EXPECT_NE(r.messages.at(0).Text().find("bad.db: has a write-ahead log (bad.db-wal) beside it"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vando

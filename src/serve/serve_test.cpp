@@ -1,0 +1,296 @@
+#include "serve/site.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "plan/run.h"
+#include "serve/paths.h"
+#include "serve/runs.h"
+#include "stand/test_data.h"
+#include "text/escape.h"
+
+namespace vando {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A site over a fresh folder of the shipped data, and requests that pass
+// its checks unless a test says otherwise.
+struct SiteFolder : DataFolder {
+  SiteFolder() : DataFolder({"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT", "SLPINE.DAT", "MIXEDHW.DAT"}) {
+    site.root = fs::canonical(dir);
+    site.data = kShippedData;
+    site.web = fs::path(VANDO_SOURCE_DIR) / "src/serve/web";
+    site.token = "t0k3n";
+    site.hosts = {"127.0.0.1:8080", "localhost:8080"};
+  }
+  HttpResponse Get(const std::string& path, std::map<std::string, std::string> query = {}) {
+    HttpRequest rq;
+    rq.method = "GET";
+    rq.path = path;
+    rq.query = std::move(query);
+    rq.headers = {{"host", "127.0.0.1:8080"}, {"x-vando-token", "t0k3n"}};
+    return Answer(site, rq);
+  }
+  HttpResponse Post(const std::string& path, std::map<std::string, std::string> query, std::string body,
+                    std::map<std::string, std::string> fields = {}) {
+    HttpRequest rq;
+    rq.method = "POST";
+    rq.path = path;
+    rq.query = std::move(query);
+    rq.body = std::move(body);
+    rq.fields = std::move(fields);
+    rq.headers = {{"host", "127.0.0.1:8080"}, {"x-vando-token", "t0k3n"}};
+    return Answer(site, rq);
+  }
+  Site site;
+};
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ServeEscaping, TextAttributesAndJson) {
+  struct Case { const char* in; const char* xml; const char* json; } cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;",
+       "\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
+      {"a \"b\" & 'c'", "a &quot;b&quot; &amp; &#39;c&#39;", "\"a \\\"b\\\" \\u0026 'c'\""},
+      {"tab\tline\nend\x01", "tab\tline\nend", "\"tab\\tline\\nend\\u0001\""},
+      {"caf\xC3\xA9 \xFF", "caf\xC3\xA9 \xEF\xBF\xBD", "\"caf\xC3\xA9 \\ufffd\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XmlEscape(c.in), c.xml) << c.in;
+    EXPECT_EQ(JsonString(c.in), c.json) << c.in;
+  }
+}
+
+TEST(ServePaths, EveryNameStaysInTheFolder) {
+  SiteFolder f;
+  fs::create_directories(f.dir / "stands");
+  fs::create_symlink("/etc", f.dir / "out");
+  fs::create_symlink("/etc/passwd", f.dir / "passwd.DAT");
+  fs::create_symlink("OAKHICK.DAT", f.dir / "stands/inside.DAT");  // a dangling name is refused as missing
+  fs::create_symlink("../OAKHICK.DAT", f.dir / "stands/up.DAT");
+  struct Case { const char* name; bool existing; bool ok; } cases[] = {
+      {"OAKHICK.DAT", true, true},      {"stands/up.DAT", true, true},   {"../etc/passwd", true, false},
+      {"stands/../../x", false, false}, {"/etc/passwd", true, false},    {"out/passwd", true, false},
+      {"passwd.DAT", true, false},      {"out/new.toml", false, false},  {"new.toml", false, true},
+      {"stands/new.toml", false, true}, {"", true, false},               {"a\x01" "b", false, false},
+      {"nothere/x.toml", false, false}, {"passwd.DAT", false, false},    {"..", false, false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const auto p = Confined(f.site.root, c.name, why, c.existing);
+    EXPECT_EQ(p.has_value(), c.ok) << c.name << ": " << why;
+    if (p) {
+      EXPECT_TRUE(WithinRoot(f.site.root, fs::weakly_canonical(*p))) << c.name;
+    }
+  }
+  // A download of a link out, or of a name with "..", is refused.
+  EXPECT_EQ(f.Get("/api/download", {{"file", "out/passwd"}}).status, 404);
+  EXPECT_EQ(f.Get("/api/download", {{"file", "../../etc/passwd"}}).status, 404);
+  EXPECT_EQ(f.Get("/api/download", {{"file", "OAKHICK.DAT"}}).body, FileText(f.dir / "OAKHICK.DAT"));
+  // The stands table leaves out a tree list that is a link out of the folder.
+  const std::string stands = f.Get("/api/stands").body;
+  EXPECT_EQ(stands.find("passwd"), std::string::npos);
+  EXPECT_NE(stands.find("\"stands/up.DAT\""), std::string::npos);
+}
+
+TEST(ServeSecurity, TokenHostAndSignedChanges) {
+  SiteFolder f;
+  HttpRequest rq;
+  rq.method = "GET";
+  rq.path = "/api/stands";
+  rq.headers = {{"host", "127.0.0.1:8080"}};
+  EXPECT_EQ(Answer(f.site, rq).status, 403);  // no token
+  rq.headers["x-vando-token"] = "wrong";
+  EXPECT_EQ(Answer(f.site, rq).status, 403);
+  rq.headers["x-vando-token"] = "t0k3n";
+  EXPECT_EQ(Answer(f.site, rq).status, 200);
+  rq.headers["host"] = "attacker.example:8080";  // a name rebound to 127.0.0.1
+  EXPECT_EQ(Answer(f.site, rq).status, 403);
+  rq.headers["host"] = "localhost:8080";
+  EXPECT_EQ(Answer(f.site, rq).status, 200);
+  // The first visit: the token of the address becomes a cookie, and the
+  // address loses it.
+  HttpRequest first;
+  first.method = "GET";
+  first.path = "/";
+  first.query = {{"token", "t0k3n"}};
+  first.headers = {{"host", "127.0.0.1:8080"}};
+  const HttpResponse r = Answer(f.site, first);
+  EXPECT_EQ(r.status, 303);
+  EXPECT_EQ(r.headers.at("Location"), "/");
+  EXPECT_EQ(r.headers.at("Set-Cookie"), "vando_token=t0k3n; Path=/; HttpOnly; SameSite=Strict");
+  HttpRequest page = first;
+  page.query.clear();
+  page.headers["cookie"] = "other=1; vando_token=t0k3n";
+  const HttpResponse html = Answer(f.site, page);
+  EXPECT_EQ(html.status, 200);
+  EXPECT_NE(html.body.find("content=\"t0k3n\""), std::string::npos);
+  EXPECT_EQ(html.headers.at("X-Content-Type-Options"), "nosniff");
+  // A change with the cookie alone (a form of another site) is refused.
+  HttpRequest change = page;
+  change.method = "POST";
+  change.path = "/api/plan";
+  change.query = {{"name", "p.toml"}};
+  change.body = "stands = [\"OAKHICK.DAT\"]\n";
+  EXPECT_EQ(Answer(f.site, change).status, 403);
+  EXPECT_FALSE(fs::exists(f.dir / "p.toml"));
+  change.headers["x-vando-token"] = "t0k3n";
+  EXPECT_EQ(Answer(f.site, change).status, 200);
+  EXPECT_TRUE(fs::exists(f.dir / "p.toml"));
+  change.method = "DELETE";
+  EXPECT_EQ(Answer(f.site, change).status, 405);
+}
+
+// A stand whose names hold markup reaches the JSON and the chart as text;
+// the table's figures are the tree list's.
+TEST(ServeStands, FiguresOfEveryStandAndNamesAsText) {
+  SiteFolder f;
+  std::string oak = FileText(f.dir / "OAKHICK.DAT");
+  oak.replace(0, 24, "<script>alert(1)<script>");
+  std::ofstream(f.dir / "XSS.DAT") << oak;
+  const HttpResponse r = f.Get("/api/stands");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body.find("<script"), std::string::npos);
+  EXPECT_NE(r.body.find("\"property\":\"\\u003cscript\\u003ealert(1)\""), std::string::npos) << r.body;
+  // MIXEDHW, OAKHICK, SLPINE, XSS; no species table nor option file.
+  EXPECT_EQ(std::count(r.body.begin(), r.body.end(), '{'), 5);
+  const HttpResponse svg = f.Get("/api/stand/chart", {{"file", "XSS.DAT"}, {"kind", "stocking"}});
+  EXPECT_EQ(svg.type, "image/svg+xml");
+  EXPECT_EQ(svg.body.find("<script"), std::string::npos);
+  EXPECT_NE(svg.body.find("&lt;script&gt;alert(1), stand &lt;script&gt;"), std::string::npos);
+  // The cruise of the README imported from the page: its figures as the
+  // import's summary gives them, then the same in the stands table.
+  const fs::path cruise = fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/serve";
+  const HttpResponse imp = f.Post("/api/import", {}, "",
+                                  {{"trees", FileText(cruise / "TREES.CSV")}, {"stands", FileText(cruise / "STANDS.CSV")},
+                                   {"write", "1"}});
+  ASSERT_EQ(imp.status, 200) << imp.body;
+  EXPECT_NE(imp.body.find("\"line\":11,\"column\":\"dbh\",\"value\":\"abc\""), std::string::npos) << imp.body;
+  EXPECT_NE(imp.body.find("\"refused\":[\"Wet 3\"]"), std::string::npos);
+  EXPECT_NE(imp.body.find("\"written\":\"NORTH_40.DAT\""), std::string::npos) << imp.body;
+  const std::string stand = f.Get("/api/stand", {{"file", "NORTH_40.DAT"}}).body;
+  for (const char* figure : {"\"records\":4", "\"year\":2024", "\"age\":60"})
+    EXPECT_NE(stand.find(figure), std::string::npos) << figure << " in " << stand;
+  auto figure = [&](const std::string& key) {
+    std::smatch m;
+    return std::regex_search(stand, m, std::regex("\"" + key + "\":([0-9.]+)")) ? std::stod(m[1]) : -1.0;
+  };
+  EXPECT_NEAR(figure("tpa"), 53.6, 0.05);
+  EXPECT_NEAR(figure("ba_sqft"), 26.7, 0.05);
+  EXPECT_NEAR(figure("qmd_in"), 9.6, 0.05);
+  // Species by the names foresters use, as the command reads them.
+  const HttpResponse named = f.Post("/api/import", {}, "",
+                                    {{"trees", "stand,species,dbh,tpa\nNamed,WO,10,20\nNamed,shortleaf pine,8,30\n"},
+                                     {"year", "2024"}, {"age", "40"}, {"site-group", "20"}, {"site-index", "65"}});
+  ASSERT_EQ(named.status, 200) << named.body;
+  EXPECT_EQ(named.body.find("\"refused\":[\"Named\"]"), std::string::npos) << named.body;
+  // A figure of the import refused as the command line refuses it.
+  const HttpResponse bad = f.Post("/api/import", {}, "", {{"trees", "stand,species,dbh\n"}, {"year", "x"}});
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.body.find("--year 'x' is not a whole number 0 to 99999"), std::string::npos) << bad.body;
+}
+
+TEST(ServePlans, CheckedByThePlanReaderAndSavedOnlyWhenItReads) {
+  SiteFolder f;
+  const HttpResponse bad = f.Post("/api/plan/check", {{"name", "p.toml"}}, "stands = [\"OAKHICK.DAT\"]\n[options]\nA = 20\n");
+  EXPECT_NE(bad.body.find("\"ok\":false"), std::string::npos);
+  EXPECT_NE(bad.body.find("\"line\":3,\"key\":\"options.A\""), std::string::npos) << bad.body;
+  EXPECT_NE(bad.body.find("\"toml\":{"), std::string::npos);
+  EXPECT_EQ(f.Post("/api/plan", {{"name", "p.toml"}}, "stands = 3\n").status, 422);
+  EXPECT_FALSE(fs::exists(f.dir / "p.toml"));
+  const HttpResponse good = f.Post("/api/plan/check", {{"name", "p.toml"}}, "stands = [\"*HICK.DAT\", \"SLPINE.DAT\"]\n");
+  EXPECT_NE(good.body.find("\"ok\":true"), std::string::npos) << good.body;
+  EXPECT_NE(good.body.find("{\"key\":\"OAKHICK.DAT\",\"source\":\"OAKHICK.DAT\""), std::string::npos) << good.body;
+  EXPECT_NE(good.body.find("\"database\":\"results.sqlite\""), std::string::npos);
+  EXPECT_EQ(f.Post("/api/plan", {{"name", "../p.toml"}}, "stands = [\"OAKHICK.DAT\"]\n").status, 400);
+  EXPECT_EQ(f.Post("/api/plan", {{"name", "p.txt"}}, "stands = [\"OAKHICK.DAT\"]\n").status, 400);
+}
+
+// A plan run in the process as vando run runs it; the routes read its
+// database back, row for row, and nothing of a request becomes SQL.
+TEST(ServeResults, TablesYearsAndChartsOfARun) {
+  SiteFolder f;
+  std::ofstream(f.dir / "p.toml") << "stands = [\"OAKHICK.DAT\", \"SLPINE.DAT\"]\n[options]\nC = 2\nH = 1\n"
+                                     "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nbasal_area = 70\n";
+  RunArgs args;
+  args.plan = (f.dir / "p.toml").string();
+  args.jobs = 2;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPlan(args, kShippedData, out, err, false, "test"), 0) << err.str();
+  const HttpResponse rows = f.Get("/api/results/table", {{"db", "results.sqlite"}, {"run", "1"}, {"table", "summary"},
+                                                         {"stand", "OAKHICK.DAT"}, {"format", "csv"}});
+  ASSERT_EQ(rows.status, 200) << rows.body;
+  // The same rows as sqlite3 gives them: BEFORE, BEFORE, CUT, AFTER, BEFORE.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((f.dir / "results.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "SELECT status, ba_sqft FROM summary WHERE stand_key = 'OAKHICK.DAT' ORDER BY rowid", -1, &q, nullptr);
+  std::vector<std::string> want;
+  while (sqlite3_step(q) == SQLITE_ROW) want.push_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  EXPECT_EQ(want, (std::vector<std::string>{"BEFORE", "BEFORE", "CUT", "AFTER", "BEFORE"}));
+  std::istringstream csv(rows.body);
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line.rfind("run_id,stand_key,property,stand,year,age,cycle,status,", 0), 0u) << line;
+  std::vector<std::string> got;
+  while (std::getline(csv, line)) got.push_back(std::regex_replace(line, std::regex("^([^,]*,){7}([A-Z]+),.*\r?$"), "$2"));
+  EXPECT_EQ(got, want);
+  // The year after the thinning: each stand once, after its cut.
+  const std::string year = f.Get("/api/results/year", {{"db", "results.sqlite"}, {"run", "1"}, {"year", "2034"}}).body;
+  EXPECT_EQ(std::count(year.begin(), year.end(), '['), 4) << year;  // columns, rows, and two rows
+  EXPECT_NE(year.find("\"OAKHICK.DAT\""), std::string::npos);
+  EXPECT_NE(year.find("\"AFTER\""), std::string::npos);
+  EXPECT_EQ(year.find("\"CUT\""), std::string::npos);
+  // A table named by the request is one of the database's, or nothing.
+  for (const char* t : {"summary; DROP TABLE runs", "runs", "sqlite_master", "\"summary\""})
+    EXPECT_EQ(f.Get("/api/results/table", {{"db", "results.sqlite"}, {"run", "1"}, {"table", t}}).status, 404) << t;
+  EXPECT_EQ(f.Get("/api/results/table", {{"db", "results.sqlite"}, {"run", "1 OR 1=1"}, {"table", "summary"}}).status, 400);
+  // The charts from the database, and two runs compared.
+  const HttpResponse chart = f.Get("/api/results/chart", {{"db", "results.sqlite"}, {"run", "1"}, {"stand", "OAKHICK.DAT"}, {"kind", "yield"}});
+  EXPECT_NE(chart.body.find(">OZARK UPLANDS, stand OAKHICK: growth and yield</text>"), std::string::npos);
+  EXPECT_EQ(f.Get("/api/results/compare", {{"db", "results.sqlite"}, {"run", "1"}, {"run2", "1"}, {"stand", "OAKHICK.DAT"}}).status, 200);
+  EXPECT_EQ(f.Get("/api/results/chart", {{"db", "OAKHICK.DAT"}, {"run", "1"}, {"stand", "x"}, {"kind", "yield"}}).status, 422);
+  // The run's state: finished and current; a stand file changed since: stale.
+  const std::string runs = f.Get("/api/runs", {{"plan", "p.toml"}}).body;
+  EXPECT_NE(runs.find("\"total\":2,\"done\":2,\"failed\":0"), std::string::npos) << runs;
+  EXPECT_NE(runs.find("\"stale\":false"), std::string::npos) << runs;
+  fs::last_write_time(f.dir / "SLPINE.DAT", fs::file_time_type::clock::now() + std::chrono::hours(1));
+  const std::string stale = f.Get("/api/runs", {{"plan", "p.toml"}}).body;
+  EXPECT_NE(stale.find("\"stale\":true,\"stale_why\":\"SLPINE.DAT changed since the run\""), std::string::npos) << stale;
+  std::ofstream(f.dir / "p.toml", std::ios::app) << "# another text\n";
+  const std::string changed = f.Get("/api/runs", {{"plan", "p.toml"}}).body;
+  EXPECT_NE(changed.find("the plan changed since its last run"), std::string::npos) << changed;
+}
+
+TEST(ServeRuns, ASecondRunOfAPlanGoingOnIsRefused) {
+  SiteFolder f;
+  std::ofstream(f.dir / "p.toml") << "stands = [\"OAKHICK.DAT\"]\n";
+  auto job = std::make_shared<RunJob>();
+  job->plan = "p.toml";
+  job->running = true;
+  job->pid = 0x7fffffff;  // no process: nothing is signalled by this test
+  f.site.runs["p.toml"] = job;
+  const HttpResponse r = f.Post("/api/runs", {{"plan", "p.toml"}}, "");
+  EXPECT_EQ(r.status, 409);
+  EXPECT_NE(r.body.find("a run of p.toml is going on"), std::string::npos);
+  job->running = false;
+  EXPECT_EQ(f.Post("/api/runs/cancel", {{"plan", "p.toml"}}, "").status, 409);
+  EXPECT_EQ(f.Post("/api/runs", {{"plan", "../p.toml"}}, "").status, 404);
+}
+
+}  // namespace
+}  // namespace vando
