@@ -101,6 +101,26 @@ std::optional<std::filesystem::path> Beside(const std::filesystem::path& folder,
   return std::nullopt;
 }
 
+// SPECIES-NAMES.CSV of the plan's folder, else the installed one: the
+// names a plan and its cruise may give species by. Without one, species go
+// by code and by the species table's names.
+Fail NamesTable(Reader& r, const std::filesystem::path& data, SpeciesNames& names) {
+  const auto file = Beside(r.plan.folder, kSpeciesNamesFile, data);
+  if (!file) return {};
+  std::string why;
+  const auto text = WholeFile(*file, why);
+  if (!text) return r.Error(nullptr, "species names", file->string() + " " + why);
+  std::vector<ImportMessage> errors;
+  if (!names.ReadTable(*text, file->filename().string(), errors)) {
+    std::string said;
+    for (const ImportMessage& m : errors) said += (said.empty() ? "" : "; ") + m.Text();
+    return r.Error(nullptr, "species names", file->string() + ": " + said);
+  }
+  r.plan.speciesNames = *file;
+  r.names = &names;
+  return {};
+}
+
 Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesystem::path& data) {
   Plan& plan = r.plan;
   std::optional<std::string> table;
@@ -212,6 +232,8 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   if (Fail f = Output(r, t)) return f;
   auto s = std::make_unique<Scratch>();
   if (Fail f = SetUp(r, t, *s, data)) return f;
+  SpeciesNames names;
+  if (Fail f = NamesTable(r, data, names)) return f;
   if (Fail f = Imported(r, t, s->p.sp)) return f;
   if (plan.stands.empty()) return r.Error(nullptr, "stands", "the plan names no stands");
   NameOutputs(plan);

@@ -106,6 +106,7 @@ struct Plan {
   std::string text;            // the whole plan file
   std::vector<PlanStand> stands;  // sorted by key
   std::filesystem::path speciesTable;
+  std::filesystem::path speciesNames;  // the names table species are read by; empty when none
   std::filesystem::path runOptions;  // RUNOPT.DEF of the plan's folder, empty if none
   std::string econDefaults;          // the line of ECON.DEF of the plan's folder
   RunOptions options;                // in force for every stand

@@ -60,18 +60,33 @@ Fail Text(const Reader& r, const toml::table& t, const std::string& where, std::
   return {};
 }
 
+Fail SpeciesCode(const Reader& r, const toml::node& n, const std::string& key, const SpeciesTable& sp,
+                 int& code) {
+  if (n.is_integer()) {
+    const long long c = n.as_integer()->get();
+    if (c < -99999 || c > 99999 || FindSpecies(sp, static_cast<int>(c)) == 0)
+      return r.Error(&n, key, "species " + std::to_string(c) + " is not in the species table");
+    code = static_cast<int>(c);
+    return {};
+  }
+  if (!n.is_string()) return r.Error(&n, key, "must be a KELD species code or a species name");
+  const std::string& name = n.as_string()->get();
+  std::string why;
+  code = SpeciesLookup(sp, r.names).Find(name, why);
+  if (code == 0) return r.Error(&n, key, "species \"" + name + "\" " + why);
+  return {};
+}
+
 Fail Codes(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
            const SpeciesTable& sp, std::vector<int>& out) {
   const toml::node* n = t.get(k);
   if (!n) return {};
   const toml::array* a = n->as_array();
-  if (!a) return r.Error(n, Key(where, k), "must be a list of KELD species codes");
+  if (!a) return r.Error(n, Key(where, k), "must be a list of species, KELD codes or names");
   for (const toml::node& e : *a) {
-    if (!e.is_integer()) return r.Error(&e, Key(where, k), "must be a list of KELD species codes");
-    const long long code = e.as_integer()->get();
-    if (code < -99999 || code > 99999 || FindSpecies(sp, static_cast<int>(code)) == 0)
-      return r.Error(&e, Key(where, k), "species " + std::to_string(code) + " is not in the species table");
-    out.push_back(static_cast<int>(code));
+    int code = 0;
+    if (Fail f = SpeciesCode(r, e, Key(where, k), sp, code)) return f;
+    out.push_back(code);
   }
   if (out.size() > 6) return r.Error(n, Key(where, k), "holds at most 6 species codes");
   return {};

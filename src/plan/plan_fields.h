@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/species_lookup.h"
 #include "plan/plan.h"
 
 namespace vando::planread {
@@ -20,6 +21,9 @@ using Fail = std::optional<PlanError>;
 struct Reader {
   std::string file;
   Plan& plan;
+  // The names table of species (SPECIES-NAMES.CSV), once read; none: species
+  // by code and the species table's names only.
+  const SpeciesNames* names = nullptr;
 
   PlanError Error(const toml::node* at, const std::string& key, const std::string& msg) const {
     return {file, at ? static_cast<int>(at->source().begin.line) : 0, key, msg};
@@ -39,7 +43,12 @@ Fail Real(const Reader& r, const toml::table& t, const std::string& where, std::
           std::optional<float>& out);
 Fail Text(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
           std::optional<std::string>& out);
-// A list of KELD codes of the species table, at most 6.
+// A species of the species table, by KELD code or by a name as the import
+// takes it (a name of the species table or of the names table, an alpha
+// code, a PLANTS symbol or an abbreviation), into `code`.
+Fail SpeciesCode(const Reader& r, const toml::node& n, const std::string& key, const SpeciesTable& sp,
+                 int& code);
+// A list of species of the species table (codes or names), at most 6.
 Fail Codes(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
            const SpeciesTable& sp, std::vector<int>& out);
 

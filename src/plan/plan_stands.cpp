@@ -110,7 +110,9 @@ Fail Imported(const Reader& r, const toml::table& t, const SpeciesTable& sp) {
     if (!got) return r.Error(t.get("stands_csv"), "stands_csv", "\"" + *stands + "\" " + why);
     standsText = *got;
   }
-  const ImportResult res = ReadCruise(sp, *treesText, standsText, ImportDefaults{},
+  ImportDefaults defaults;
+  defaults.names = r.names;
+  const ImportResult res = ReadCruise(sp, *treesText, standsText, defaults,
                                       treesFile.filename().string(),
                                       stands ? standsFile.filename().string() : "STANDS.CSV");
   if (res.wholeFileBad) {

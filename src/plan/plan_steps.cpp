@@ -219,14 +219,9 @@ Fail Step(const Reader& r, const toml::table& t, const std::string& where, const
     s.treeClass = *c;
   }
   if (s.letter == 'F') {
-    std::vector<int> one;
     const toml::node* n = t.get("species");
     if (!n) return missing("species");
-    if (!n->is_integer()) return r.Error(n, Key(where, "species"), "must be a KELD species code");
-    const long long code = n->as_integer()->get();
-    if (code < -99999 || code > 99999 || FindSpecies(sp, static_cast<int>(code)) == 0)
-      return r.Error(n, Key(where, "species"), "species " + std::to_string(code) + " is not in the species table");
-    s.species = static_cast<int>(code);
+    if (Fail f = SpeciesCode(r, *n, Key(where, "species"), sp, s.species)) return f;
   }
   if (s.letter == 'G' && (!s.dbhMin || !s.dbhMax)) return missing(!s.dbhMin ? "dbh_min" : "dbh_max");
   if (s.letter == 'I') {

@@ -204,6 +204,27 @@ TEST(PlanReader, RefusesAPlanNestedDeeperThanAnyPlanBeforeReadingIt) {
   }
 }
 
+// Species of a step by name as the import takes them: the names table of
+// the plan's folder (alpha codes, PLANTS symbols, common names) and the
+// species table's names; a name of several species is refused naming them.
+TEST(PlanReader, StepSpeciesByCodeOrName) {
+  PlanFolder f;
+  CopyDataFiles(f.dir, {"SPECIES-NAMES.CSV"});
+  const std::string head = "stands = [\"OAKHICK.DAT\"]\n[[management]]\ncycle = 1\n";
+  ASSERT_FALSE(f.Parse(head + "action = \"thin\"\norder = \"below\"\nbasal_area = 60\n"
+                              "reserved = [\"white oak\", 833, \"N. RED OAK\", \"QUAL\"]\n"
+                              "[[management]]\ncycle = 1\naction = \"remove_species\"\nspecies = \"SP\"\n"));
+  EXPECT_EQ(f.plan.steps[0].reserved, (std::vector<int>{802, 833, 833, 802}));
+  EXPECT_EQ(f.plan.steps[1].species, 110);
+  const auto e = f.Parse(head + "action = \"thin\"\norder = \"below\"\nbasal_area = 60\nfavored = [\"red oak\"]\n");
+  ASSERT_TRUE(e);
+  EXPECT_NE(e->What().find("plan.toml:7: management[1].favored: species \"red oak\" could be any of"), std::string::npos)
+      << e->What();
+  const auto code = f.Parse(head + "action = \"remove_species\"\nspecies = 999\n");
+  ASSERT_TRUE(code);
+  EXPECT_NE(code->What().find("management[1].species: species 999 is not in the species table"), std::string::npos);
+}
+
 // Stand ids of a cruise are anyone's text: the names of their output
 // files are one component each, by the import's rule; a name taken before
 // gets the high half of the key's own FNV-1a digest ("..": 07da1a07...,
