@@ -146,10 +146,11 @@ void Summary(sqlite3* db, std::int64_t runId, const std::map<std::string, Stand>
     }
   const std::size_t columns = TractTables()[0].header.size() + 1;
   for (const std::string& scope : scopes)
-    for (const auto& [year, three] : sums[scope])
+    for (const auto& entry : sums[scope])
       for (int k = 0; k < 3; ++k)
         Insert(db, "tract_summary", columns, [&](sqlite3_stmt* q) {
-          const Sum& t = three[k];
+          const Sum& t = entry.second[k];
+          const int year = entry.first;
           int at = 1;
           sqlite3_bind_int64(q, at++, runId);
           sqlite3_bind_text(q, at++, scope.c_str(), -1, SQLITE_TRANSIENT);
