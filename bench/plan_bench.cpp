@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 #include <fstream>
@@ -170,22 +171,29 @@ std::vector<StandRows> ClassRows(int n, std::size_t& rows) { return StandRowsOf(
 
 constexpr int kWriterStands = 100;
 
+// A new database `name` in the work folder with a run begun.
+std::unique_ptr<ResultsDatabase> FreshRun(const char* name, std::int64_t& runId) {
+  const std::string file = (Workdir() / name).string();
+  for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
+  auto db = std::make_unique<ResultsDatabase>(file);
+  bool resumed = false;
+  runId = db->BeginRun({"plan", "bench", "", "", kWriterStands, "", {}}, resumed);
+  return db;
+}
+
 // The run's writer: the stands committed together, each whole, as a run
 // commits stands already projected.
 void BM_WriterRows(benchmark::State& state) {
   std::size_t rows = 0;
   const std::vector<StandRows> stands = ClassRows(kWriterStands, rows);
-  const std::string file = (Workdir() / "writer.sqlite").string();
+  std::vector<const StandRows*> all;
+  for (const StandRows& s : stands) all.push_back(&s);
   for (auto _ : state) {
     state.PauseTiming();
-    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
-    ResultsDatabase db(file);
-    bool resumed = false;
-    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands, "", {}}, resumed);
-    std::vector<const StandRows*> all;
-    for (const StandRows& s : stands) all.push_back(&s);
+    std::int64_t id = 0;
+    const auto db = FreshRun("writer.sqlite", id);
     state.ResumeTiming();
-    db.Commit(id, all);
+    db->Commit(id, all);
   }
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -198,13 +206,10 @@ void BM_WriterBlocks(benchmark::State& state) {
   const bool classes = state.range(1) != 0;
   std::size_t rows = 0;
   std::vector<StandRows> stands = classes ? ClassRows(kWriterStands, rows) : StandRowsOf("issue.toml", kWriterStands, rows);
-  const std::string file = (Workdir() / "blocks.sqlite").string();
   for (auto _ : state) {
     state.PauseTiming();
-    for (const char* ext : {"", "-wal", "-shm"}) fs::remove(file + ext);
-    ResultsDatabase db(file);
-    bool resumed = false;
-    const std::int64_t id = db.BeginRun({"plan", "bench", "", "", kWriterStands, "", {}}, resumed);
+    std::int64_t id = 0;
+    const auto db = FreshRun("blocks.sqlite", id);
     ResultsDatabase block(ResultsDatabase::InMemory{});
     std::vector<StandImage> images;
     for (int i = 0; i < kWriterStands; i += per) {
@@ -212,7 +217,7 @@ void BM_WriterBlocks(benchmark::State& state) {
       images.push_back(block.TakeImage());
     }
     state.ResumeTiming();
-    for (StandImage& image : images) db.CommitImage(id, std::move(image));
+    for (StandImage& image : images) db->CommitImage(id, std::move(image));
   }
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["stands_per_s"] = benchmark::Counter(kWriterStands, benchmark::Counter::kIsIterationInvariantRate);
