@@ -42,6 +42,12 @@ check "and named" grep -q 'the tree list of the stand OAKHICK10.DAT has changed'
 cp "$src/data/OAKHICK.DAT" stands/OAKHICK10.DAT
 "$bin" run plan.toml --database mixed.sqlite > out 2> err
 check "as it was, the run resumes" grep -q "resumed, 60 done before" out
+# A finished run restarted: the tract's rows are the new run's alone.
+sed -i '1s/^\( *5\) *5/\1     10/' RUNOPT.DEF
+"$bin" run plan.toml --database mixed.sqlite --restart > out 2> err
+check "a finished run restarted: exit 0" test $? = 0
+check "a finished run restarted: the tract's rows of the new run only" \
+  test "$(sqlite3 mixed.sqlite "SELECT group_concat(DISTINCT run_id) FROM tract_summary")" = 3
 
 # A database of something else is refused and left as it was (no tables
 # added, no write-ahead log); so is one with a runs table of its own.

@@ -516,7 +516,9 @@ std::vector<std::string> ResultsDatabase::Changes(std::int64_t runId, const RunR
 }
 
 void ResultsDatabase::DeleteRun(std::int64_t runId) {
-  for (const std::string& t : OurTables()) {
+  std::vector<std::string> tables = OurTables();
+  for (const CsvTable& t : TractTables()) tables.push_back(TableName(t.file));
+  for (const std::string& t : tables) {
     Statement del{Prepare("DELETE FROM " + t + " WHERE run_id = ?")};
     sqlite3_bind_int64(del.s, 1, runId);
     if (sqlite3_step(del.s) != SQLITE_DONE) throw Failure();
