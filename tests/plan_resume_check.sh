@@ -42,6 +42,12 @@ check "and named" grep -q 'the tree list of the stand OAKHICK10.DAT has changed'
 cp "$src/data/OAKHICK.DAT" stands/OAKHICK10.DAT
 "$bin" run plan.toml --database mixed.sqlite > out 2> err
 check "as it was, the run resumes" grep -q "resumed, 60 done before" out
+# So is a changed species names table, by which a plan may name species.
+sed 's/^802,WO,QUAL,white oak;/802,WO,QUAL,white oak;stave oak;/' "$src/data/SPECIES-NAMES.CSV" > SPECIES-NAMES.CSV
+"$bin" run plan.toml --database mixed.sqlite > out 2> err
+check "a changed names table: exit 2" test $? = 2
+check "and named" grep -q 'the species table (or its names table) has changed' err
+rm SPECIES-NAMES.CSV
 # A finished run restarted: the tract's rows are the new run's alone.
 sed -i '1s/^\( *5\) *5/\1     10/' RUNOPT.DEF
 "$bin" run plan.toml --database mixed.sqlite --restart > out 2> err

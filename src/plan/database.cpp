@@ -491,7 +491,7 @@ std::vector<std::string> ResultsDatabase::Changes(std::int64_t runId, const RunR
     if (sqlite3_column_type(q.s, 0) == SQLITE_NULL) return {kEarlier};
     const std::pair<const std::string*, const char*> now[] = {
         {&run.inputs.runOptions, "RUNOPT.DEF has changed"}, {&run.inputs.econ, "ECON.DEF has changed"},
-        {&run.inputs.speciesTable, "the species table has changed"},
+        {&run.inputs.speciesTable, "the species table (or its names table) has changed"},
         {&run.options, "the run options have changed"}, {&run.version, "the program version has changed"}};
     for (int i = 0; i < 5; ++i) {
       const unsigned char* t = sqlite3_column_text(q.s, i);

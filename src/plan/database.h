@@ -116,7 +116,7 @@ struct StandRows {
 struct RunInputs {
   std::string runOptions;    // RUNOPT.DEF ("" when the plan's folder has none)
   std::string econ;          // the ECON.DEF line in force
-  std::string speciesTable;  // the species table file
+  std::string speciesTable;  // the species table file, and the names table a plan reads species by
   // Stand key -> the digest of its tree list, for the stands of the run.
   std::map<std::string, std::string> stands;
 };

@@ -313,7 +313,7 @@ void CheckPlan(const std::string& planFile, const std::filesystem::path& data,
   const RunInputs now = InputsOf(plan, all);
   const std::pair<const std::string*, const std::string*> inputs[] = {
       {&now.runOptions, &a.runOptions}, {&now.econ, &a.econ}, {&now.speciesTable, &a.speciesTable}};
-  const char* names[] = {"RUNOPT.DEF", "ECON.DEF", "the species table"};
+  const char* names[] = {"RUNOPT.DEF", "ECON.DEF", "the species table (or its names table)"};
   for (int i = 0; i < 3; ++i)
     if (*inputs[i].first != *inputs[i].second)
       throw Refusal(std::string(names[i]) + " of " + at + " has changed since the shards were run.");

@@ -398,7 +398,7 @@ TEST(ResultsDatabase, AResumeWhoseInputsChangedIsRefusedUnlessRestarted) {
   const Case cases[] = {
       {"RUNOPT.DEF", with([](RunRecord& r) { r.inputs.runOptions = "other"; }), "RUNOPT.DEF has changed"},
       {"ECON.DEF", with([](RunRecord& r) { r.inputs.econ = "other"; }), "ECON.DEF has changed"},
-      {"species", with([](RunRecord& r) { r.inputs.speciesTable = "x"; }), "the species table has changed"},
+      {"species", with([](RunRecord& r) { r.inputs.speciesTable = "x"; }), "the species table (or its names table) has changed"},
       {"options", with([](RunRecord& r) { r.options = "A=5 B=5"; }), "the run options have changed"},
       {"a stand's tree list", with([](RunRecord& r) { r.inputs.stands["S1.DAT"] = "d9"; }),
        "the tree list of the stand S1.DAT has changed"},

@@ -81,6 +81,7 @@ std::string DatabasePlace(const Plan& plan, const std::filesystem::path& planFil
                           const std::filesystem::path& db) {
   std::vector<std::pair<std::filesystem::path, std::string>> inputs = {
       {planFile, "the plan"}, {plan.speciesTable, "the species table"},
+      {plan.speciesNames, "the species names table"},
       {plan.runOptions, "RUNOPT.DEF"}, {plan.econFile, "ECON.DEF"}, {plan.standsCsv, "stands_csv"}};
   for (const PlanStand& s : plan.stands) inputs.push_back({s.file, "the stand file \"" + s.source + "\""});
   for (const auto& [file, what] : inputs)
@@ -113,7 +114,9 @@ RunInputs InputsOf(const Plan& plan, const std::vector<const PlanStand*>& stands
   };
   if (!plan.runOptions.empty()) in.runOptions = digest(plan.runOptions);
   in.econ = InputDigest(plan.econDefaults);
+  // The names a plan gives species by are the species table's too.
   in.speciesTable = digest(plan.speciesTable);
+  if (!plan.speciesNames.empty()) in.speciesTable += " " + digest(plan.speciesNames);
   for (const PlanStand* s : stands) {
     std::string text;
     StandInput(*s, text);
