@@ -40,7 +40,7 @@ namespace {
 constexpr int kStands = 1000;  // a plan run
 
 const char* kOptions = "[options]\nC = 10\nH = 2\nI = 2\nG = 0\n";
-const char* kIssueSteps =
+const char* kThinAndEvaluate =
     "[[management]]\ncycle = 5\naction = \"thin\"\norder = \"below\"\nbasal_area = 70\n"
     "[economics]\nsawtimber_rate = 260\ndiscount_rate = 5\n"
     "[[economics.activity]]\nname = \"TAX\"\nkind = \"cost\"\nfirst = 2001\nlast = 2100\namount = 2\n";
@@ -62,9 +62,9 @@ fs::path Workdir() {
       fs::copy_file(d / "T200.DAT", d / "stands" / ("S" + std::to_string(1000 + i) + ".DAT"),
                     fs::copy_options::overwrite_existing);
     std::ofstream(d / "one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions;
-    std::ofstream(d / "issue_one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions << kIssueSteps;
-    std::ofstream(d / "issue.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kIssueSteps;
-    std::ofstream(d / "classes.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kIssueSteps
+    std::ofstream(d / "thin_evaluate_one.toml") << "stands = [\"T200.DAT\"]\n" << kOptions << kThinAndEvaluate;
+    std::ofstream(d / "thin_evaluate.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kThinAndEvaluate;
+    std::ofstream(d / "classes.toml") << "stands = [\"stands/*.DAT\"]\n" << kOptions << kThinAndEvaluate
                                       << "[output]\ndetail = \"classes\"\n";
     std::ofstream(d / "ten_cycles.keys") << TenCycleKeys();
     return d;
@@ -77,7 +77,7 @@ void StandFromPlan(benchmark::State& state, const char* planFile) {
 }
 
 void BM_PlanStandTenCycles(benchmark::State& state) { StandFromPlan(state, "one.toml"); }
-void BM_PlanStandThinAndEconomics(benchmark::State& state) { StandFromPlan(state, "issue_one.toml"); }
+void BM_PlanStandThinAndEconomics(benchmark::State& state) { StandFromPlan(state, "thin_evaluate_one.toml"); }
 
 void BM_DialogueTenCycles(benchmark::State& state) {
   const fs::path dir = Workdir();
@@ -105,7 +105,7 @@ void BM_PlanProjectionOnly(benchmark::State& state) {
   Plan plan;
   SpeciesTable sp;
   Devices dev;
-  if (auto e = ReadPlan(Workdir() / "issue.toml", plan, sp, dev, "")) {
+  if (auto e = ReadPlan(Workdir() / "thin_evaluate.toml", plan, sp, dev, "")) {
     state.SkipWithError(e->What().c_str());
     return;
   }
@@ -147,7 +147,7 @@ void PlanRun(benchmark::State& state, const char* planFile) {
 }
 
 // The default detail: the stand-total rows of conditions and volumes.
-void BM_PlanRun(benchmark::State& state) { PlanRun(state, "issue.toml"); }
+void BM_PlanRun(benchmark::State& state) { PlanRun(state, "thin_evaluate.toml"); }
 // Every group and class row, as before the detail was chosen.
 void BM_PlanRunClasses(benchmark::State& state) { PlanRun(state, "classes.toml"); }
 
@@ -205,7 +205,7 @@ void BM_WriterBlocks(benchmark::State& state) {
   const int per = static_cast<int>(state.range(0));
   const bool classes = state.range(1) != 0;
   std::size_t rows = 0;
-  std::vector<StandRows> stands = classes ? ClassRows(kWriterStands, rows) : StandRowsOf("issue.toml", kWriterStands, rows);
+  std::vector<StandRows> stands = classes ? ClassRows(kWriterStands, rows) : StandRowsOf("thin_evaluate.toml", kWriterStands, rows);
   for (auto _ : state) {
     state.PauseTiming();
     std::int64_t id = 0;
