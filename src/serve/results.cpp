@@ -95,9 +95,10 @@ std::vector<std::string> ResultsReader::Tables() {
     const std::string& name = row[0].s;
     if (!PlainName(name) || name == "runs") continue;
     const ResultRows cols = Query("SELECT name FROM pragma_table_info('" + name + "')", {});
-    bool run = false, stand = false;
-    for (const auto& c : cols.rows) run = run || c[0].s == "run_id", stand = stand || c[0].s == "stand_key";
-    if (run && stand) names.push_back(name);
+    // A run's tables: the stands' rows and the tract's (which have no stand).
+    bool run = false;
+    for (const auto& c : cols.rows) run = run || c[0].s == "run_id";
+    if (run) names.push_back(name);
   }
   return names;
 }
@@ -110,6 +111,11 @@ ResultRows ResultsReader::TableRows(const std::string& table, std::int64_t run, 
   std::vector<Cell> binds(1);
   binds[0].kind = Cell::Integer, binds[0].i = run;
   if (!stand.empty()) {
+    // A table of the tract holds no stand's rows.
+    bool byStand = false;
+    for (const auto& c : Query("SELECT name FROM pragma_table_info('" + table + "')", {}).rows)
+      byStand = byStand || c[0].s == "stand_key";
+    if (!byStand) return {};
     sql += " AND stand_key = ?";
     Cell c;
     c.kind = Cell::Text, c.s = stand;

@@ -223,6 +223,7 @@ TEST(ServePlans, CheckedByThePlanReaderAndSavedOnlyWhenItReads) {
 TEST(ServeResults, TablesYearsAndChartsOfARun) {
   SiteFolder f;
   std::ofstream(f.dir / "p.toml") << "stands = [\"OAKHICK.DAT\", \"SLPINE.DAT\"]\n[options]\nC = 2\nH = 1\n"
+                                     "[acres]\n\"OAKHICK.DAT\" = 20\n"
                                      "[[management]]\ncycle = 1\naction = \"thin\"\norder = \"below\"\nbasal_area = 70\n";
   RunArgs args;
   args.plan = (f.dir / "p.toml").string();
@@ -255,6 +256,14 @@ TEST(ServeResults, TablesYearsAndChartsOfARun) {
   EXPECT_NE(year.find("\"OAKHICK.DAT\""), std::string::npos);
   EXPECT_NE(year.find("\"AFTER\""), std::string::npos);
   EXPECT_EQ(year.find("\"CUT\""), std::string::npos);
+  // The tract's tables are the run's too, though no stand's.
+  const std::string run = f.Get("/api/results", {{"db", "results.sqlite"}, {"run", "1"}}).body;
+  EXPECT_NE(run.find("\"tract_summary\""), std::string::npos) << run;
+  const std::string tract = f.Get("/api/results/table", {{"db", "results.sqlite"}, {"run", "1"}, {"table", "tract_summary"}}).body;
+  EXPECT_NE(tract.find("\"tract_group\""), std::string::npos) << tract;
+  EXPECT_NE(tract.find("\"ALL\",2034,\"CUT\""), std::string::npos) << tract;
+  EXPECT_EQ(f.Get("/api/results/table", {{"db", "results.sqlite"}, {"run", "1"}, {"table", "tract_summary"},
+                                          {"stand", "OAKHICK.DAT"}}).status, 404);
   // A table named by the request is one of the database's, or nothing.
   for (const char* t : {"summary; DROP TABLE runs", "runs", "sqlite_master", "\"summary\""})
     EXPECT_EQ(f.Get("/api/results/table", {{"db", "results.sqlite"}, {"run", "1"}, {"table", t}}).status, 404) << t;

@@ -421,6 +421,26 @@ async function showResults(p) {
       table([{ key: "stand_key", title: "Stand", text: true, link: (x) => href("result", { db, run, stand: x.stand_key }) },
         { key: "property", title: "Property", text: true }, { key: "outcome", title: "Outcome", text: true },
         { key: "message", title: "Message", text: true }], stands, { id: "result-stands" }));
+    // The tract as a whole, where the stands carry acres.
+    if (r.tables.includes("tract_summary")) {
+      const tract = objects(await api("results/table", { db, run, table: "tract_summary" }));
+      if (tract.length) parts.push(el("h2", {}, "The tract"), table([
+        { key: "tract_group", title: "Group", text: true }, { key: "year", title: "Year" },
+        { key: "status", title: "Row", text: true }, { key: "stands", title: "Stands" },
+        { key: "stands_without_acres", title: "Without acres" }, { key: "acres", title: "Acres", digits: 1 },
+        { key: "trees", title: "Trees", digits: 0 }, { key: "ba_sqft", title: "Basal area", digits: 0 },
+        { key: "saw_bdft", title: "Sawlog bd ft", digits: 0 }, { key: "tpa", title: "Trees/acre", digits: 1 },
+        { key: "ba_sqft_per_acre", title: "BA/acre", digits: 1 }, { key: "qmd_in", title: "QMD", digits: 1 }],
+        tract, { id: "tract-summary", rowClass: (x) => x.status === "CUT" ? "cut" : null }));
+    }
+    if (r.tables.includes("tract_performance")) {
+      const perf = objects(await api("results/table", { db, run, table: "tract_performance" }));
+      if (perf.length) parts.push(table([
+        { key: "tract_group", title: "Group", text: true }, { key: "stands", title: "Stands" },
+        { key: "acres", title: "Acres", digits: 1 }, { key: "npv_dollars", title: "NPV/acre", digits: 2 },
+        { key: "eai_dollars", title: "EAI/acre", digits: 2 }, { key: "sev_dollars", title: "SEV/acre", digits: 2 },
+        { key: "npv_total_dollars", title: "NPV of the tract", digits: 0 }], perf, { id: "tract-performance" }));
+    }
     parts.push(el("h2", {}, "Tables (CSV)"), el("p", { class: "downloads" }, r.tables.map((t) =>
       el("a", { href: download("results/table", { db, run, table: t, format: "csv" }) }, t))));
     const years = objects(await api("results/year", { db, run })).map((x) => x.year);
