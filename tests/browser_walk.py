@@ -202,12 +202,14 @@ def type_into(element_id, text):
 type_into("plan-stands", "NORTH_40.DAT, OAKHICK.DAT")
 type_into("plan-option-C", "2")
 driver.find_element(By.ID, "plan-add-step").click()
+type_into("plan-step-0-if", "stocking > 100")
 type_into("plan-output-database", "walk.sqlite")
 wait(driver, lambda d: 'database = "walk.sqlite"' in d.find_element(By.ID, "plan-text").get_property("value")
      and "The plan reads: 2 stands, 1 management steps" in d.find_element(By.ID, "plan-check").text,
      "the form writes the TOML and the plan reader takes it")
 text = driver.find_element(By.ID, "plan-text").get_property("value")
-check("the TOML holds the step", '[[management]]' in text and 'stocking = "B-line"' in text, text)
+check("the TOML holds the step and its condition", '[[management]]' in text and 'stocking = "B-line"' in text
+      and 'when = "stocking > 100"' in text, text)
 # The text edited: the form follows.
 area = driver.find_element(By.ID, "plan-text")
 area.send_keys("\n[economics]\ndiscount_rate = 4\n")

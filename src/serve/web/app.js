@@ -222,6 +222,8 @@ const ACTIONS = ["thin", "thin_by_class", "clearcut", "remove_tree_class", "remo
   "remove_species", "remove_size_class", "row_thin", "remove_marked"];
 const STEP_KEYS = ["order", "basal_area", "stocking", "trees", "dbh_min", "dbh_max", "class", "tree_class", "species",
   "percent", "status", "reserved", "favored"];
+// A step's condition and the stands it is for: text, and lists of names.
+const STEP_TARGET_KEYS = ["when", "stands", "groups"];
 const ECON_KEYS = ["sawtimber_rate", "poletimber_rate", "residue_rate", "stumpage_inflation", "base_year", "discount_rate",
   "general_inflation", "rate_type"];
 const ACTIVITY_KEYS = ["name", "kind", "year", "first", "last", "amount"];
@@ -319,10 +321,14 @@ async function showPlan(p) {
       el("td", {}, input(s.year ?? s.cycle, (v) => { const k = s.year !== undefined ? "year" : "cycle"; setKey(s, k, parseField(v, true)); }, { class: "small", id: `plan-step-${i}-at` })),
       el("td", {}, el("select", { id: `plan-step-${i}-action`, onchange: (e) => { s.action = e.target.value; fromForm(); } },
         ACTIONS.map((a) => el("option", { value: a, selected: s.action === a }, a)))),
+      STEP_TARGET_KEYS.map((k) => el("td", {}, input(s[k], (v) => setKey(s, k, k === "when" ? parseField(v)
+        : v.trim() ? v.split(",").map((x) => x.trim()).filter(Boolean) : undefined),
+        { id: `plan-step-${i}-${k === "when" ? "if" : k}`, size: k === "when" ? 22 : 10, placeholder: k === "when" ? "stocking > 100" : "" }))),
       STEP_KEYS.map((k) => el("td", {}, input(s[k], (v) => setKey(s, k, parseField(v, k !== "order")), { class: "small", id: `plan-step-${i}-${k}` }))),
       el("td", {}, el("button", { onclick: () => { steps.splice(i, 1); if (!steps.length) delete model.management; drawForm(); fromForm(); } }, "remove"))));
     const management = el("fieldset", {}, el("legend", {}, "Management"),
-      el("table", {}, el("thead", {}, el("tr", {}, el("th", {}, "when"), el("th", {}, ""), el("th", {}, "action"), STEP_KEYS.map((k) => el("th", {}, k)), el("th", {}))),
+      el("table", {}, el("thead", {}, el("tr", {}, el("th", {}, "when"), el("th", {}, ""), el("th", {}, "action"),
+        el("th", {}, "if (when)"), el("th", {}, "stands"), el("th", {}, "groups"), STEP_KEYS.map((k) => el("th", {}, k)), el("th", {}))),
         el("tbody", {}, stepRows)),
       el("button", { id: "plan-add-step", onclick: () => {
         model.management = steps; steps.push({ cycle: 1, action: "thin", order: "below", stocking: "B-line" }); drawForm(); fromForm(); } }, "add a step"));
@@ -342,7 +348,12 @@ async function showPlan(p) {
       ["database", "csv", "printer", "charts"].map((k) => el("label", {}, " " + k + " ", input(out[k], (v) => {
         model.output = model.output || {}; setKey(model.output, k, parseField(v));
         if (!Object.keys(model.output).length) delete model.output;
-      }, { id: "plan-output-" + k }))));
+      }, { id: "plan-output-" + k }))),
+      el("label", {}, " detail ", el("select", { id: "plan-output-detail", onchange: (e) => {
+        model.output = model.output || {}; setKey(model.output, "detail", e.target.value || undefined);
+        if (!Object.keys(model.output).length) delete model.output;
+        fromForm(); } },
+      ["", "stand", "classes"].map((d) => el("option", { value: d, selected: (out.detail || "") === d }, d || "(stand)")))));
     form.replaceChildren(stands, options, management, econ, output);
   }
 
