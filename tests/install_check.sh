@@ -66,4 +66,40 @@ check "the charts module in lib/vando" test -s "$prefix/lib/vando/vando-cairo.so
 cd "$work/inst" && "$prefix/bin/vando" --charts < "$keys" > "$work/inst.charts" 2>&1
 check "installed --charts run ends with status 0" test $? = 0
 check "installed program draws its charts" test -s "$work/inst/OAKHICK-2044-stocking.png"
+LD_DEBUG=files "$prefix/bin/vando" --charts < "$keys" 2>&1 >/dev/null | grep "file=.*vando-cairo.so" > "$work/loaded"
+check "installed program loads the installed module" grep -q "file=$prefix/lib/vando/vando-cairo.so " "$work/loaded"
+
+# A module that is missing or wrong is named and the run goes on without
+# charts: never one taken from the build folder instead, never a crash (a
+# module cut short once stopped the program with SIGBUS).
+charts_say() {  # WHAT PROGRAM MESSAGE: a --charts run ends 0 and names the fault
+  rm -f "$work/inst/"*.svg "$work/inst/"*.png
+  (cd "$work/inst" && "$2" --charts < "$keys" > "$work/mod.screen" 2>&1)
+  check "$1: ends with status 0" test $? = 0
+  check "$1: named ($(grep -m1 'stocking chart' "$work/mod.screen"))" \
+    grep -qF "No stocking chart written: the charts cannot be drawn: $3" "$work/mod.screen"
+  check "$1: no chart" test ! -e "$work/inst/OAKHICK-2044-stocking.png"
+}
+mv "$prefix/lib/vando/vando-cairo.so" "$work/module.so"
+charts_say "installed without its module" "$prefix/bin/vando" \
+  "the module vando-cairo.so is not installed beside the program"
+mv "$work/module.so" "$prefix/lib/vando/vando-cairo.so"
+copy=$work/copy
+mkdir "$copy" && cp "$bin" "$copy/vando"
+charts_say "a program outside the build without the module" "$copy/vando" \
+  "the module vando-cairo.so is not installed beside the program"
+head -c 5000 "$build/vando-cairo.so" > "$copy/vando-cairo.so"
+charts_say "a module cut short" "$copy/vando" "$copy/vando-cairo.so is cut short: it holds 5000 of the"
+: > "$copy/vando-cairo.so"
+charts_say "an empty module" "$copy/vando" "$copy/vando-cairo.so is not a shared object"
+rm "$copy/vando-cairo.so" && ln -s /dev/zero "$copy/vando-cairo.so"
+charts_say "a module that is a link to /dev/zero" "$copy/vando" "$copy/vando-cairo.so is a device, not a module"
+rm "$copy/vando-cairo.so" && cp "$build/vando-cairo.so" "$copy/"
+(cd "$work/inst" && rm -f ./*.png ./*.svg && "$copy/vando" --charts < "$keys" > /dev/null 2>&1)
+check "the module beside the program draws the charts" test -s "$work/inst/OAKHICK-2044-stocking.png"
+head -c 5000 "$build/vando-serve.so" > "$copy/vando-serve.so"
+timeout 10 "$copy/vando" serve "$work/inst" --port 0 > /dev/null 2> "$work/serve.err"
+check "vando serve with its module cut short ends with status 1" test $? = 1
+check "vando serve names the module cut short" \
+  grep -q "^vando serve: the server cannot start: $copy/vando-serve.so is cut short" "$work/serve.err"
 exit $fail
