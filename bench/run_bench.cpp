@@ -77,21 +77,27 @@ long PeakKb(const char* program, const fs::path& dir, const fs::path& keys) {
   return kb;
 }
 
-fs::path Workdir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vando-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    fs::copy(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base", d,
-             fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-    std::ofstream(d / "keys") << kKeys;
-    std::ofstream(d / "ten_cycles.keys") << TenCycleKeys();
-    return d;
-  }();
-  return dir;
+// A folder for each set of answers: a run rewrites RUNOPT.DEF, so the
+// options that the ten cycles set would otherwise be the next whole run's.
+fs::path Workdir(const std::string& keys) {
+  static const struct Top {
+    fs::path dir = fs::temp_directory_path() / ("vando-bench-" + std::to_string(getpid()));
+    ~Top() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } top;
+  const fs::path d = top.dir / keys;
+  if (fs::exists(d / keys)) return d;
+  fs::create_directories(d);
+  fs::copy(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base", d,
+           fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  std::ofstream(d / keys) << (keys == "keys" ? std::string(kKeys) : TenCycleKeys());
+  return d;
 }
 
 void Measure(benchmark::State& state, const char* program, const char* keys = "keys") {
-  fs::path dir = Workdir();
+  fs::path dir = Workdir(keys);
   for (auto _ : state) {
     if (Spawn({program}, dir, dir / keys) != 0) {
       state.SkipWithError("the run did not end normally");
@@ -104,7 +110,7 @@ void Measure(benchmark::State& state, const char* program, const char* keys = "k
 // The program's time over the trivial one's, each run right after the
 // other so that both see the same machine: the median of the ratios.
 void Paired(benchmark::State& state, const char* keys) {
-  fs::path dir = Workdir();
+  fs::path dir = Workdir(keys);
   std::vector<double> ratios;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
