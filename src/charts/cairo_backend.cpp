@@ -75,24 +75,15 @@ double TextAscent(double size) {
 std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& draw,
                                          const std::filesystem::path& folder,
                                          const std::string& stem, std::string& error) {
-  const Loaded& m = Module();
-  if (!m.api) {
-    error = "the charts cannot be drawn: " + m.error;
+  std::string svg = ChartSvg(draw);
+  std::string png = ChartPng(draw, error);
+  if (png.empty()) return {};
+  const NewFilesWritten made = WriteNewFiles(folder, stem, {{".svg", std::move(svg)}, {".png", std::move(png)}});
+  if (made.base.empty()) {
+    error = made.Why();
     return {};
   }
-  const NewFiles made = CreateNewFiles(folder, stem, {".svg", ".png"}, error);
-  if (made.base.empty()) return {};
-  const std::string& base = made.base;
-  const std::string svg = ChartSvg(draw);
-  bool ok = std::fwrite(svg.data(), 1, svg.size(), made.files[0]) == svg.size();
-  ok = RenderPng(m.api, made.files[1], draw) && ok;
-  ok = std::fclose(made.files[0]) == 0 && ok;
-  ok = std::fclose(made.files[1]) == 0 && ok;
-  if (ok) return {base + ".svg", base + ".png"};
-  error = base + ": the chart could not be written";
-  std::filesystem::remove(folder / (base + ".svg"));
-  std::filesystem::remove(folder / (base + ".png"));
-  return {};
+  return {made.base + ".svg", made.base + ".png"};
 }
 
 std::string ChartPng(const std::function<void(Canvas&)>& draw, std::string& error) {

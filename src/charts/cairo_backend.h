@@ -18,7 +18,8 @@ double TextAscent(double size);
 
 // Draws the page twice, into STEM.svg and STEM.png in `folder`; when
 // either exists, STEM-2, STEM-3, ... so no earlier chart is replaced. The
-// two names written, or none (and `error` says why).
+// two names written, or none (and `error` says why: the file and the
+// system's reason).
 std::vector<std::string> WriteChartFiles(const std::function<void(Canvas&)>& draw,
                                          const std::filesystem::path& folder,
                                          const std::string& stem, std::string& error);

@@ -17,6 +17,7 @@
 #include "charts/axes.h"
 #include "charts/cairo_backend.h"
 #include "charts/svg_canvas.h"
+#include "stand/test_folder.h"
 #include "stocking/stocking.h"
 
 namespace vando {
@@ -507,6 +508,21 @@ TEST(ChartFiles, PngAndSvgAgreeAtSampledPixelsAndNothingIsReplaced) {
     ExpectNear(At(rendered, rw, p), At(png, w, p), 8,
                "SVG against PNG at " + std::to_string(p.x) + "," + std::to_string(p.y));
   ExpectNear(At(rendered, rw, {a.x0, (a.y0 + a.y1) / 2}), frame, 40, "frame");
+}
+
+// A disk too small for a chart: its file and the system's reason are named
+// (once only "the chart could not be written"), and no part of either file
+// is left.
+TEST(ChartFiles, AFullDiskIsNamedWithItsReasonAndLeavesNothing) {
+  TestFolder f;
+  SmallFileSystem small("small", "size=32k,nr_inodes=16");
+  if (!small.skipped.empty()) GTEST_SKIP() << small.skipped;
+  const StandCourse s = Course();
+  std::string error;
+  EXPECT_TRUE(WriteChartFiles([&](Canvas& c) { DrawStockingChart(c, s); }, "small", "OAKHICK-2035-stocking", error)
+                  .empty());
+  EXPECT_EQ(error, "small/OAKHICK-2035-stocking.png: No space left on device");
+  EXPECT_TRUE(fs::is_empty("small"));
 }
 
 TEST(ChartFiles, StandChartsNamedAfterStandAndYearOneScreenLineEach) {

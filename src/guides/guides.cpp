@@ -103,10 +103,10 @@ bool OutOfRangeNotes(Program& p, const StockingGuide& g, bool printer) {
 
 // The chart on the user's screen: drawn in text cells on a terminal; a file
 // gets the picture's name instead, so a transcript stays readable.
-void ShowChart(Console& con, const Screen& s, const std::string& picture) {
+void ShowChart(Console& con, const Screen& s, const std::string& picture, const std::string& error) {
   con.ClearScreen();
   if (!con.ScreenIsTerminal()) {
-    con.Say(PictureLine(picture));
+    con.Say(PictureLine(picture, error));
     return;
   }
   auto rows = CellDrawing(s);
@@ -199,12 +199,13 @@ void ShowStockingGuides(Program& p, const std::filesystem::path& pictureFolder) 
     const StockingGuide& g = Guide(type);
     if (OutOfRangeNotes(p, g, printer)) Pause(con, " Press <ENTER> to see stocking guide:");
     DrawStockingGuide(s, g, p.st.history);
+    std::string error;
     const std::string picture =
-        SavePicture(s, pictureFolder, std::string(g.stem) + "-" + std::to_string(p.st.year));
-    ShowChart(con, s, picture);
+        SavePicture(s, pictureFolder, std::string(g.stem) + "-" + std::to_string(p.st.year), error);
+    ShowChart(con, s, picture, error);
     if (printer) {
       con.Line(Dev::Printer, "1");
-      PrintScreen(s, con, picture);
+      PrintScreen(s, con, picture, error);
       con.Line(Dev::Printer, "1");
     }
     AwaitEnter(con, s, picture);

@@ -286,10 +286,11 @@ TEST(StockingGuides, PicturesNeverReplaceAnEarlierOne) {
   Rig nowhere("1\n2\n\n\n\n3\n");
   nowhere.pictureFolder /= "missing";
   ASSERT_TRUE(nowhere.Run());
-  EXPECT_NE(nowhere.out.str().find(kClear + "No picture of the stocking guide could be written.\n"
-                                            "PRESS ENTER TO CONTINUE:"),
+  // With the system's reason, on the screen and the printer.
+  EXPECT_NE(nowhere.out.str().find(kClear + "No picture of the stocking guide could be written: No such file or "
+                                            "directory.\nPRESS ENTER TO CONTINUE:"),
             std::string::npos);
-  EXPECT_NE(nowhere.prn.str().find("No picture of the stocking guide could be written.\n\n"),
+  EXPECT_NE(nowhere.prn.str().find("No picture of the stocking guide could be written: No such file or directory.\n\n"),
             std::string::npos);
 }
 
@@ -351,7 +352,8 @@ TEST(Pictures, EveryScreenPixelIsAWholeBlockOfTheSameGrey) {
   auto s = std::make_unique<Screen>();
   SetScreen(*s, kMediumGraphics, 1, 40, 0);
   for (int c = 1; c <= 3; ++c) DrawLine(*s, 10 * c, 50, 10 * c, 50, c, 0, 0);
-  ASSERT_EQ(SavePicture(*s, r.folder, "medium"), "medium.png");
+  std::string error;
+  ASSERT_EQ(SavePicture(*s, r.folder, "medium", error), "medium.png") << error;
   Picture pic = Decode(r.folder / "medium.png");
   ASSERT_EQ(pic.grey.size(), 640u * 400u);
   // Pixel (10c, 50) of the 320-pixel screen covers columns 20c and 20c + 1

@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "stand/new_files.h"
@@ -30,25 +33,35 @@ bool WritePng(const Screen& s, std::FILE* file) {
   return ok && std::fflush(file) == 0;
 }
 
-std::string SavePicture(const Screen& s, const std::filesystem::path& folder,
-                        const std::string& stem) {
-  std::string error;
-  const NewFiles made = CreateNewFiles(folder, stem, {".png"}, error);
-  if (made.base.empty()) return "";
-  const std::string name = made.base + ".png";
-  const bool ok = WritePng(s, made.files[0]);
-  if (std::fclose(made.files[0]) == 0 && ok) return name;
-  std::filesystem::remove(folder / name);
-  return "";
+std::string SavePicture(const Screen& s, const std::filesystem::path& folder, const std::string& stem,
+                        std::string& error) {
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&buf, &size);
+  if (!memory) {
+    error = std::strerror(errno);
+    return "";
+  }
+  const bool drawn = WritePng(s, memory);
+  std::fclose(memory);
+  std::string png(buf, drawn ? size : 0);
+  std::free(buf);
+  if (!drawn) {
+    error = "the picture could not be drawn";
+    return "";
+  }
+  const NewFilesWritten made = WriteNewFiles(folder, stem, {{".png", std::move(png)}});
+  if (made.base.empty()) error = std::strerror(made.error);
+  return made.base.empty() ? "" : made.base + ".png";
 }
 
-std::string PictureLine(std::string_view pictureName) {
-  if (pictureName.empty()) return " No picture of the stocking guide could be written.";
+std::string PictureLine(std::string_view pictureName, std::string_view error) {
+  if (pictureName.empty()) return " No picture of the stocking guide could be written: " + std::string(error) + ".";
   return " Stocking guide picture: " + std::string(pictureName);
 }
 
-int PrintScreen(const Screen& s, Console& con, std::string_view pictureName) {
-  con.Line(Dev::Printer, PictureLine(pictureName));
+int PrintScreen(const Screen& s, Console& con, std::string_view pictureName, std::string_view error) {
+  con.Line(Dev::Printer, PictureLine(pictureName, error));
   con.Line(Dev::Printer, "");
   auto rows = CellDrawing(s);
   int last = kTextRows;

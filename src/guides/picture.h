@@ -20,15 +20,16 @@ bool WritePng(const Screen& s, std::FILE* file);
 
 // Saves the screen as STEM.png in `folder`, or STEM-2.png, STEM-3.png, ...
 // when that exists: an earlier picture is never replaced. The name written,
-// or empty when no picture could be written.
-std::string SavePicture(const Screen& s, const std::filesystem::path& folder,
-                        const std::string& stem);
+// or empty when no picture could be written (`error` the system's reason).
+std::string SavePicture(const Screen& s, const std::filesystem::path& folder, const std::string& stem,
+                        std::string& error);
 
 // The print-screen service: the picture's name and the screen drawn in
 // text cells go to the printer. 0 done, 255 when the picture is missing.
-int PrintScreen(const Screen& s, Console& con, std::string_view pictureName);
+int PrintScreen(const Screen& s, Console& con, std::string_view pictureName, std::string_view error);
 
-// The line that names the picture (carriage control first).
-std::string PictureLine(std::string_view pictureName);
+// The line that names the picture, or says why there is none (carriage
+// control first).
+std::string PictureLine(std::string_view pictureName, std::string_view error);
 
 }  // namespace vando

@@ -1,52 +1,50 @@
 #include "stand/new_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "stand/atomic_file.h"
 
 namespace vando {
 
-std::FILE* CreateNewFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    errno = err;
-  }
-  return f;
-}
+std::string NewFilesWritten::Why() const { return failed + ": " + std::strerror(error); }
 
-NewFiles CreateNewFiles(const std::filesystem::path& folder, const std::string& stem,
-                        const std::vector<std::string>& exts, std::string& error) {
+NewFilesWritten WriteNewFiles(const std::filesystem::path& folder, const std::string& stem,
+                              const std::vector<NewFile>& files) {
   for (int n = 1; n < 1000; ++n) {
-    NewFiles made{stem + (n > 1 ? "-" + std::to_string(n) : ""), {}};
-    int failure = 0;
-    std::string failed;
-    for (const std::string& ext : exts) {
-      const std::filesystem::path path = folder / (made.base + ext);
-      std::FILE* f = CreateNewFile(path);
-      if (!f) {
-        failure = errno;
-        failed = path.string();
+    NewFilesWritten made{stem + (n > 1 ? "-" + std::to_string(n) : ""), "", 0};
+    bool taken = false;
+    for (const NewFile& f : files) {
+      const std::filesystem::path path = folder / (made.base + f.ext);
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0) {
+        taken = true;
+      } else if (errno != ENOENT) {
+        return {"", path.string(), errno};
+      }
+    }
+    if (taken) continue;
+    std::vector<std::filesystem::path> written;
+    for (const NewFile& f : files) {
+      const std::filesystem::path path = folder / (made.base + f.ext);
+      made.error = WriteNewFile(path, f.bytes);
+      if (made.error != 0) {
+        made.failed = path.string();
         break;
       }
-      made.files.push_back(f);
+      written.push_back(path);
     }
-    if (made.files.size() == exts.size()) return made;
-    for (std::size_t i = 0; i < made.files.size(); ++i) {
-      std::fclose(made.files[i]);
-      std::filesystem::remove(folder / (made.base + exts[i]));
-    }
-    if (failure == EEXIST) continue;
-    error = failed + ": " + std::strerror(failure);
-    return {};
+    if (made.error == 0) return made;
+    std::error_code ec;
+    for (const std::filesystem::path& w : written) std::filesystem::remove(w, ec);
+    // Made by another at the same moment: the next base.
+    if (made.error == EEXIST) continue;
+    made.base.clear();
+    return made;
   }
-  error = stem + ": too many files of that name";
-  return {};
+  return {"", (folder / stem).string(), EEXIST};
 }
 
 }  // namespace vando

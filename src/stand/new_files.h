@@ -1,27 +1,32 @@
-// Pictures are never written over: a stem's files are created new, as
+// Pictures are never written over: a stem's files are made new, as
 // STEM.EXT, else STEM-2.EXT, STEM-3.EXT ...
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vando {
 
-// A file made here and now, open for writing: never one that was there,
-// nor the target of a link of that name. Null, with errno, when it cannot
-// be made (EEXIST: something of that name is there).
-std::FILE* CreateNewFile(const std::filesystem::path& path);
-
-struct NewFiles {
-  std::string base;                 // "oak-guide-2010-2"; empty when none was made
-  std::vector<std::FILE*> files;    // open for writing, one per extension, in order
+struct NewFile {
+  std::string ext;    // ".png"
+  std::string bytes;  // the whole file
 };
 
-// Creates one file for each of `exts` (".png") under the first base none of
-// whose files exists yet; `error` says why when none could be made.
-NewFiles CreateNewFiles(const std::filesystem::path& folder, const std::string& stem,
-                        const std::vector<std::string>& exts, std::string& error);
+struct NewFilesWritten {
+  std::string base;    // "oak-guide-2010-2"; empty when none was written
+  std::string failed;  // else the file that could not be written,
+  int error = 0;       // and the errno
+  // "FILE: the system's reason", for a message.
+  std::string Why() const;
+};
+
+// Writes each of `files` under the first base none of whose files is there
+// yet (a link, even one to nothing, counts), each through a temporary put in
+// place only where nothing is: a file appears whole or not at all, and
+// nothing that was there, nor what a link there points at, is touched. When
+// one cannot be written, those of its set already written are taken back.
+NewFilesWritten WriteNewFiles(const std::filesystem::path& folder, const std::string& stem,
+                              const std::vector<NewFile>& files);
 
 }  // namespace vando
