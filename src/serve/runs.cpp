@@ -43,7 +43,8 @@ long long FileSeconds(const fs::path& f) {
 
 // The child: `vando run PLAN`, its words into `log`, nothing of the server's open.
 int Spawn(const std::string& exe, const fs::path& plan, const fs::path& log) {
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A shared temporary folder: made new, never a file or link found there.
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
