@@ -40,12 +40,6 @@ enum class Role {
   Removal, CutMark, Legend, Harvest, DensityLine, DensityLabel, PointNumber
 };
 
-// Labels that must not cover one another.
-inline bool IsLabel(Role r) {
-  return r == Role::GuideLabel || r == Role::DiameterLabel || r == Role::PercentLabel ||
-         r == Role::CourseLabel || r == Role::DensityLabel || r == Role::PointNumber;
-}
-
 class Canvas {
  public:
   virtual ~Canvas() = default;

@@ -118,8 +118,4 @@ StockingFigures StandStocking(const Program& p) {
   return StockingOn(guide, s.tpa, s.ba, ReinekeSDI(p.trees), guide == kPineGuide ? pine : oak);
 }
 
-float BLinePercent(const StockingGuide& g, float qmd) {
-  return 100 * LineOnRay(g, false, qmd).BA / LineOnRay(g, true, qmd).BA;
-}
-
 }  // namespace vando

@@ -81,7 +81,4 @@ void ChooseStandGuide(Program& p);
 // The standing records' figures on the stand's guide.
 StockingFigures StandStocking(const Program& p);
 
-// Percent stocking of the B-line on a ray: what "B-line" means as a level.
-float BLinePercent(const StockingGuide& g, float qmd);
-
 }  // namespace vando
