@@ -77,8 +77,18 @@ struct Bound {
   std::string shownHost;
 };
 
+// Called from the HTTP module, whose C++ library is not the program's own:
+// an exception must not unwind into its frames, where it is lost with the
+// reply.
 void Handle(const HttpRequest& rq, HttpResponse& rs, void* context) {
-  rs = Answer(*static_cast<Bound*>(context)->site, rq);
+  try {
+    rs = Answer(*static_cast<Bound*>(context)->site, rq);
+  } catch (...) {
+    rs = HttpResponse{};
+    rs.status = 500;
+    rs.type = "text/plain";
+    rs.body = "internal error\n";
+  }
 }
 
 void Announce(int port, void* context) {
