@@ -2,7 +2,7 @@
 # Links planted at the names VANDO writes (as anyone who can write into a
 # shared output folder could): a plan's CSV copies, printer copies, charts
 # and database, the merge's output, the import's tree lists, the dialogue's
-# save and RUNOPT.DEF, --init. Each link is replaced or refused, and what it
+# save, RUNOPT.DEF, ECON.DEF, guide pictures and charts, --init. Each link is replaced or refused, and what it
 # points at stays as it was. The dialogue's printer and --csv files are
 # appended to through a link by design (a printer may be a device or a pipe).
 #   links_check.sh BUILD_DIR SOURCE_DIR
@@ -104,6 +104,37 @@ check "the dialogue writes through no link" untouched
 check "the printer is appended to through its link" grep -q "EARLIER PRINTOUT" "$work/printer/lpt"
 check "the printer is appended to through its link" grep -q 'REPORT FOR STAND "OAKHICK "' "$work/printer/lpt"
 check "a --csv file is appended to through its link" grep -q "BEFORE\|INITIAL" "$work/printer/conditions"
+# ECON.DEF, a guide's picture and a chart at links: ECON.DEF's link is
+# replaced; a picture or chart goes to the next free name, beside links
+# even to nothing, and what they point at stays as it was.
+e=$work/econ
+mkdir -p "$e"
+cp -r "$src/tests/fixtures/base/." "$src/tests/fixtures/econ/." "$e/"
+cp "$e/ECON.DEF" "$theirs/econ" && before=$(snapshot)
+ln -sf "$theirs/econ" "$e/ECON.DEF"
+(cd "$e" && timeout 60 "$bin" < "$src/tests/transcripts/econ_menu.keys" > screen 2>&1)
+check "the economics menu ends normally" grep -q "VANDO HAS ENDED NORMALLY." "$e/screen"
+check "ECON.DEF replaces the link" plain "$e/ECON.DEF"
+check "ECON.DEF is the menu's" cmp -s "$e/ECON.DEF" "$src/tests/transcripts/econ_menu.out.ECON.DEF"
+check "the economics menu writes through no link" untouched
+g=$work/guide
+mkdir -p "$g"
+cp -r "$src/tests/fixtures/base/." "$src/tests/fixtures/xtrans/." "$g/"
+ln -s "$theirs/file" "$g/oak-guide-2000.png"
+ln -s "$theirs/nothing" "$g/oak-guide-2000-2.png"
+(cd "$g" && timeout 60 "$bin" < "$src/tests/transcripts/xtrans_guide.keys" > screen 2>&1)
+check "the guide's picture takes the next free name" grep -q "Stocking guide picture: oak-guide-2000-3.png" "$g/screen"
+check "the guide's picture is whole" test -s "$g/oak-guide-2000-3.png"
+c=$work/charts
+mkdir -p "$c"
+cp "$src"/data/ROVOZED.DAT "$src"/data/RUNOPT.DEF "$src"/data/ECON.DEF "$src"/data/OAKHICK.DAT "$c/"
+ln -s "$theirs/file" "$c/OAKHICK-2044-stocking.png"
+ln -s "$theirs/nothing" "$c/OAKHICK-2044-density.svg"
+(cd "$c" && timeout 60 "$bin" --charts < "$src/tests/batch/oakhick_2cycles.keys" > screen 2>&1)
+check "a chart beside a link takes the next free name" grep -q "Chart written: OAKHICK-2044-stocking-2.png" "$c/screen"
+check "a chart beside a link to nothing takes the next free name" grep -q "Chart written: OAKHICK-2044-density-2.svg" "$c/screen"
+check "pictures and charts write through no link" untouched
+
 # A printer that is a named pipe still takes the printout.
 f=$work/fifo
 mkdir -p "$f"
