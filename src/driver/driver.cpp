@@ -181,8 +181,10 @@ void ProjectStand(Program& p, StandChoices& c) {
     con.Line(d, " Projection Is Complete For This Stand.");
     con.Line(d, d == Dev::Screen ? "0" : "1");
   }
+  // The working folder by no name of its own: a chart that cannot be
+  // written is named as the user finds it there.
   if (p.charts)
-    for (const std::string& line : WriteStandCharts(p, std::filesystem::current_path())) con.Say(line);
+    for (const std::string& line : WriteStandCharts(p, std::filesystem::path())) con.Say(line);
   Pause(con, " Press <ENTER> to continue:");
 }
 
