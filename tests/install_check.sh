@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The command line, --init and an installed program.
+# The command line, --init, the libraries the program needs, an installed
+# program and its modules, and modules that are missing or wrong.
 #   install_check.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1 src=$2
@@ -16,6 +17,16 @@ check "--version says VANDO" grep -q "^VANDO [0-9]" "$work/version"
 check "unknown flag exits 2" test $? = 2
 check "unknown flag is named" grep -q "unknown option '--frobnicate'" "$work/bad.err"
 check "unknown flag does not start a run" test ! -s "$work/bad.out"
+
+# A dialogue run maps no shared library but the C library's (and the loader,
+# mapped in any case): the others are
+# linked in from static archives or loaded as modules when first used (a
+# sanitized build links the sanitizers' libraries).
+if ! grep -q "^VANDO_SANITIZE:BOOL=ON" "$build/CMakeCache.txt" && command -v readelf > /dev/null; then
+  readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v '^ld-linux' | sort > "$work/needed"
+  check "the program needs libc and libm only: $(tr '\n' ' ' < "$work/needed")" \
+    test "$(tr '\n' ' ' < "$work/needed")" = "libc.so.6 libm.so.6 "
+fi
 
 # --init in an empty folder copies every default file, and keeps what exists.
 mkdir "$work/empty" && cd "$work/empty" || exit 1
