@@ -181,8 +181,8 @@ void ProjectStand(Program& p, StandChoices& c) {
     con.Line(d, " Projection Is Complete For This Stand.");
     con.Line(d, d == Dev::Screen ? "0" : "1");
   }
-  // The working folder by no name of its own: a chart that cannot be
-  // written is named as the user finds it there.
+  // An empty path is the working folder: a chart that cannot be written is
+  // then named as the user sees it there, not by the folder's whole path.
   if (p.charts)
     for (const std::string& line : WriteStandCharts(p, std::filesystem::path())) con.Say(line);
   Pause(con, " Press <ENTER> to continue:");
