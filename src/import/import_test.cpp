@@ -10,6 +10,7 @@
 #include "import/csv_rows.h"
 #include "import/import_test_rig.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace {
@@ -263,6 +264,19 @@ TEST(Import, SplitsCsvAsSpreadsheetsWriteIt) {
   EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"last", ""}));
   EXPECT_FALSE(SplitCsv("a\n\"open,\nstill", rows, bad));
   EXPECT_EQ(bad, 2);
+  // A row of 65536 characters is taken; one more is no table's row (a
+  // runaway quote, or a line of gigabytes that must not fill the memory).
+  const std::string most(kMaxLineLength - 2, 'x');
+  ASSERT_TRUE(SplitCsv("a\n\"" + most + "\"\nb", rows, bad));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].fields[0].size(), most.size());
+  CsvFault fault{};
+  for (const std::string& text : {"a\n\"" + most + "x\"\nb", "a\n\"" + most + "\nx\"", "a\nb" + most + "xx"}) {
+    fault = CsvFault::kUnclosedQuote;
+    EXPECT_FALSE(SplitCsv(text, rows, bad, &fault));
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(fault, CsvFault::kRowTooLong);
+  }
   EXPECT_EQ(ColumnKey(" Crown Ratio"), "crownratio");
   EXPECT_EQ(ColumnKey("PLOT_ACRES"), "plotacres");
 }
@@ -384,6 +398,9 @@ TEST(Import, TableOfBadInputs) {
        "TREES.CSV, line 3: a quoted field opened here is never closed", true},
       {"stands file header only", head + good, "stand,year\n",
        "STANDS.CSV, line 1: the file has a header but no rows", true},
+      {"a row longer than any table's", head + good + "BAD,1," + std::string(70000, 'x') + ",10\n", stands,
+       "TREES.CSV, line 3: the row that begins here is longer than 65536 characters, as no row of a table is",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
