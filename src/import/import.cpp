@@ -88,8 +88,11 @@ int Cruise::Species(const std::string& value, std::string& why) {
 template <typename F>
 void Cruise::EachRow(Table& t, F&& take) {
   if (!t.notRead.empty()) {
-    notRead_.insert(notRead_.end(), t.notRead.begin(), t.notRead.end());
-    res_.notRead.push_back(t.file + ": columns not read: " + Joined(t.notRead));
+    // A heading is the file's text: shown as a value is, escaped and short.
+    std::vector<std::string> shown;
+    for (const std::string& h : t.notRead) shown.push_back(Printable(h));
+    notRead_.insert(notRead_.end(), shown.begin(), shown.end());
+    res_.notRead.push_back(t.file + ": columns not read: " + Joined(shown));
   }
   for (const CsvRecord& r : t.rows) {
     const std::string id = t.Get(r, kStandId);
@@ -374,9 +377,9 @@ bool Cruise::Build(Stand& s, Program& p) {
   for (const TreeLine& tl : s.lines)
     if (!tl.hasTpa && !design.Given()) {
       Refuse(s, read_.rows ? "" : "tpa", "",
-             read_.rows ? "stand " + s.id + " has no basal_area_factor in " + standsName_ +
+             read_.rows ? "stand " + Printable(s.id) + " has no basal_area_factor in " + standsName_ +
                               " to expand its tally, and no default is given (--baf or --plot-acres)"
-                        : "is empty, and stand " + s.id +
+                        : "is empty, and stand " + Printable(s.id) +
                               " has neither baf nor plot_acres to expand its tally (" + standsName_ +
                               ", --baf or --plot-acres)",
              tl.line, treesName_);
@@ -486,11 +489,14 @@ std::string Place(const ImportMessage& m, const std::vector<int>& lines) {
   return s;
 }
 
+// Headings, names of a database's tables and SQLite's own words (which
+// quote the file's schema) reach the terminal escaped, as values do.
 std::string Said(const ImportMessage& m, const std::vector<int>& lines) {
   std::string s = Place(m, lines);
-  if (m.value.empty()) return s + ": " + (m.column.empty() ? "" : "column " + m.column + " ") + m.rule;
-  if (!m.column.empty()) s += ", column " + m.column;
-  return s + ": \"" + Printable(m.value) + "\" " + m.rule;
+  const std::string column = Escaped(m.column), rule = Escaped(m.rule);
+  if (m.value.empty()) return s + ": " + (column.empty() ? "" : "column " + column + " ") + rule;
+  if (!column.empty()) s += ", column " + column;
+  return s + ": \"" + Printable(m.value) + "\" " + rule;
 }
 
 }  // namespace

@@ -667,5 +667,26 @@ TEST(Import, KeepsTheHeaderNamesOfStandsApart) {
   }
 }
 
+// The file's own text reaches the terminal escaped wherever a message
+// quotes it: a heading not read (and so among the likely causes of an
+// implausible stand), and a stand id inside a rule.
+TEST(Import, MessagesShowTheFilesTextEscaped) {
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  ImportResult r = ReadCruise(Species(),
+                              "stand,species,dbh,\"Plot\x1B[2J\"\n"
+                              "\"A\xE2\x80\xAE" "B\",802,10,1\n",
+                              "", d);
+  EXPECT_EQ(r.notRead, std::vector<std::string>{"TREES.CSV: columns not read: Plot\\x1B[2J"});
+  EXPECT_EQ(GroupedMessages(r.messages),
+            std::vector<std::string>{"TREES.CSV, line 2: column tpa is empty, and stand A\\u{202E}B has neither "
+                                     "baf nor plot_acres to expand its tally (STANDS.CSV, --baf or --plot-acres)"});
+  d.baf = 250;
+  r = ReadCruise(Species(), "stand,species,dbh,\"Plot\x1B[2J\"\nA,802,10,1\nA,802,10,2\n", "", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  const std::string shown = r.messages[0].Text();
+  EXPECT_NE(shown.find("the columns not read (Plot\\x1B[2J)"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace vando
