@@ -598,8 +598,8 @@ TEST(Import, AmbiguousNamesAndTheUsersAliases) {
 // of 1/50 acre, the others by a BAF 20 prism, 2 points; worked by hand:
 //   131 3.0 in x 4, below the break: 4 x 50 / 2          = 100.0
 //   131 5.0 in x 1, at the break, by prism: 20 / 0.13635 / 2 = 73.3407
-//   802 12.0 in x 1: 20 / 0.785376 / 2                     = 12.7324
-//   trees per acre 186.0731; basal area 100 x 0.049086 + 2 x 20 / 2 = 24.9086
+//   802 12.0 in x 1: 20 / 0.785376 / 2                     = 12.7328
+//   trees per acre 186.0735; basal area 100 x 0.049086 + 2 x 20 / 2 = 24.9086
 TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
   const char* trees = "stand,plot,species,dbh,count\nN,1,131,3.0,4\nN,1,131,5.0,1\nN,2,802,12.0,1\n";
   const char* stands = "stand,year,age,site_group,site_index,baf,plot_acres,break_dbh\n"
@@ -607,7 +607,7 @@ TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
   const ImportResult r = ReadCruise(Species(), trees, stands, {});
   ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
   const ImportedStand& s = r.stands.at(0);
-  EXPECT_NEAR(s.tallyTpa, 186.0731, 0.001);
+  EXPECT_NEAR(s.tallyTpa, 186.0735, 0.001);
   EXPECT_NEAR(s.tallyBa, 24.9086, 0.001);
   ReadBack b(s);
   ASSERT_EQ(b.p().trees.NUMTRS, 3);
@@ -620,6 +620,18 @@ TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
   const ImportResult again = ReadCruise(Species(), trees, "", d);
   ASSERT_EQ(again.stands.size(), 1u) << AllMessages(again);
   EXPECT_EQ(again.stands[0].text, s.text);
+  // A tree at a break DBH that no float holds exactly is still at it, so
+  // by prism (a float 4.3 is 4.3000002, and a 4.3-inch tree once fell
+  // below it): on 1 point, 802 4.3 in x 1: 20 / (0.005454 x 18.49) =
+  // 198.3252; 802 4.2 in x 1, below, on 1/100 acre: 100.
+  d.plotAcres = 0.01f;
+  d.breakDbh = 4.3f;
+  for (const char* stands : {"", "stand,baf,plot_acres,break_dbh\nN,20,0.01,4.3\n"}) {
+    SCOPED_TRACE(stands);
+    const ImportResult at = ReadCruise(Species(), "stand,species,dbh\nN,802,4.3\nN,802,4.2\n", stands, d);
+    ASSERT_EQ(at.stands.size(), 1u) << AllMessages(at);
+    EXPECT_NEAR(at.stands[0].tallyTpa, 298.3252, 1e-3);
+  }
 }
 
 // Every refusal is shown, one message per column, value and rule, with
