@@ -22,9 +22,9 @@ const ImportedStand* Find(const ImportResult& r, const std::string& id) { return
 // plots, three of them, one with no trees), worked by hand:
 //   prism: a tree stands for BAF / (0.005454 DBH^2) / plots trees per acre
 //     802 at 10.0 in, 3 trees: 3 x 10 / 0.5454 / 2   = 27.5028
-//     833 at 14.0 in, 1 tree:  10 / 1.068984 / 2     =  4.6776
-//     131 at  8.0 in, 1 tree:  10 / 0.349056 / 2     = 14.3244
-//     trees per acre 46.5048; basal area 5 trees x 10 / 2 = 25.0 sq ft
+//     833 at 14.0 in, 1 tree:  10 / 1.068984 / 2     =  4.6773
+//     131 at  8.0 in, 1 tree:  10 / 0.349056 / 2     = 14.3243
+//     trees per acre 46.5044; basal area 5 trees x 10 / 2 = 25.0 sq ft
 //   fixed: a tree stands for 1 / (0.05 x 3) = 6.6667 trees per acre
 //     316 at 6.0 in, 3 trees: 20.0000 (BA 20 x 0.196344 = 3.92688)
 //     621 at 12.0 in, 1 tree:  6.6667 (BA 6.6667 x 0.785376 = 5.23584)
@@ -53,7 +53,7 @@ TEST(Import, ExpandsPrismAndFixedPlotsAsWorkedByHand) {
     int records;
     double tpa, ba;
     std::vector<std::pair<int, double>> recordTpa;  // KELD and trees per acre
-  } want[] = {{"PRISM", 3, 46.5048, 25.0, {{131, 14.3244}, {802, 27.5028}, {833, 4.6776}}},
+  } want[] = {{"PRISM", 3, 46.5044, 25.0, {{131, 14.3243}, {802, 27.5028}, {833, 4.6773}}},
               {"FIXED, upper", 2, 26.6667, 9.16272, {{316, 20.0}, {621, 6.6667}}}};
   for (const auto& w : want) {
     SCOPED_TRACE(w.id);
