@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "import/cruise.h"
 #include "stand/file_names.h"
@@ -66,11 +67,17 @@ std::string FieldText(sqlite3_stmt* s, int k) {
   }
 }
 
-// A non-empty file beside the database holding writes it does not.
+// A non-empty file beside the database holding writes it does not. A
+// rollback journal whose first byte is 0 holds none, as SQLite judges it:
+// the journal of a commit that ended (journal_mode PERSIST leaves it so).
 bool Beside(const fs::path& file, const char* suffix) {
   std::error_code ec;
   const fs::path other = file.string() + suffix;
-  return fs::is_regular_file(other, ec) && fs::file_size(other, ec) > 0;
+  if (!fs::is_regular_file(other, ec) || fs::file_size(other, ec) == 0) return false;
+  if (std::string_view(suffix) != "-journal") return true;
+  std::ifstream in(other, std::ios::binary);
+  char first = 1;
+  return !in.get(first) || first != 0;
 }
 
 class Database {

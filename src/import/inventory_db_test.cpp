@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "import/import.h"
 #include "import/import_test_rig.h"
 #include "stand/test_folder.h"
@@ -310,6 +312,37 @@ TEST(InventoryDatabase, ReadsNoFileWhoseLogHoldsChanges) {
   ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
   EXPECT_NEAR(r.stands[0].tallyBa, 20.0, 1e-3);  // both trees, BAF 10
   sqlite3_close(open);
+}
+
+// A rollback journal left by a commit that ended (journal_mode PERSIST
+// zeroes its header, and keeps the file) holds no changes: the database
+// is read (it was once refused as a write cut short). One that begins as
+// a journal does is a write cut short.
+TEST(InventoryDatabase, JudgesARollbackJournalAsSqliteDoes) {
+  TestFolder folder;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("p.db", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode = PERSIST;"
+                         "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, DIAMETER REAL);"
+                         "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);"
+                         "INSERT INTO FVS_TreeInit VALUES ('A', '802', 12);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_GT(std::filesystem::file_size("p.db-journal"), 0u);
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  ImportResult r = ReadInventoryDatabase(ShippedTable(), "p.db", InventoryTables::Stand, d);
+  ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+  EXPECT_NEAR(r.stands[0].tallyBa, 20.0, 1e-3);  // both trees, BAF 10
+  {
+    std::fstream journal("p.db-journal", std::ios::in | std::ios::out | std::ios::binary);
+    journal.write("\xD9\xD5\x05\xF9\x20\xA1\x63\xD7", 8);
+  }
+  r = ReadInventoryDatabase(ShippedTable(), "p.db", InventoryTables::Stand, d);
+  ASSERT_TRUE(r.wholeFileBad);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].Text(), "p.db: has a rollback journal (p.db-journal) beside it: a write was cut short");
 }
 
 }  // namespace
