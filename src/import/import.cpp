@@ -105,6 +105,7 @@ void Cruise::EachRow(Table& t, F&& take) {
 
 void Cruise::ReadTrees(Table& t) {
   if (t.Has(kPlot)) plotHeading_ = t.Heading(kPlot);
+  crownHeading_ = t.Heading(kCrownCode);
   EachRow(t, [&](Stand& s, const CsvRecord& r, RowFields& f) {
     TreeLine tl;
     tl.line = r.line;
@@ -118,6 +119,7 @@ void Cruise::ReadTrees(Table& t) {
       f.Bad(kCrownPct, t.Get(r, kCrownPct),
             "is given with " + t.Heading(kCrownCode) + "; a tree's crown is given once");
     tl.cr10 = static_cast<int>(Tenths(code > 0 ? code : pct));
+    tl.crownCode = code > 0 && !read_.rows;  // a database's classes are no codes typed
     tl.stat = static_cast<int>(f.Number(kStatus).value_or(kLive));
     tl.clas = static_cast<int>(f.Number(kClass).value_or(20));
     tl.count = f.Number(kCount).value_or(1);
@@ -386,6 +388,17 @@ bool Cruise::Build(Stand& s, Program& p) {
       ok = false;
       break;
     }
+  // Crowns typed as fractions of 0.5 and more (0.6 for 60 %) pass for
+  // codes one by one; no stand's crowns are all below 10 %. (Such crowns
+  // are taken in percent, in crown_pct.)
+  const bool anyCode = std::any_of(s.lines.begin(), s.lines.end(), [](const TreeLine& l) { return l.crownCode; });
+  if (anyCode && std::none_of(s.lines.begin(), s.lines.end(), [](const TreeLine& l) { return l.crownCode && l.cr10 >= 10; })) {
+    Refuse(s, "stand", s.id,
+           "has no crown ratio of 1.0 (10 %) or more in " + crownHeading_ +
+               ": fractions, not codes? give the code in tenths (4.5 for 0.45), or the percent in a column crown_pct",
+           s.lines.front().line, treesName_);
+    ok = false;
+  }
   if (!ok) return false;
 
   // Expansion, then one record per species, DBH, crown, status and class.

@@ -321,6 +321,10 @@ TEST(Import, TableOfBadInputs) {
       {"crown as a fraction", head + good + "BAD,1,802,10,,,0.45,,\n", stands,
        "TREES.CSV, line 3, column crown_ratio: \"0.45\" is a fraction, not a crown ratio code: give "
        "the code in tenths (4.5 for 0.45) or the percent in a column crown_pct", false},
+      {"crowns all fractions of 0.5 and more", head + good + "BAD,1,802,10,,,0.6,,\nBAD,1,802,12,,,,,\nBAD,1,802,12,,,0.9,,\n",
+       stands + "BAD,2024,50,20,65,10,,\n",
+       "TREES.CSV, line 3, column stand: \"BAD\" has no crown ratio of 1.0 (10 %) or more in crown_ratio: fractions, "
+       "not codes? give the code in tenths (4.5 for 0.45), or the percent in a column crown_pct", false},
       {"crown percent as a code", "stand,species,dbh,tpa,crown_pct\nOK,802,10,5,\nBAD,802,10,5,3\n",
        stands + "BAD,2024,50,20,65,,,\n",
        "TREES.CSV, line 3, column crown_pct: \"3\" is not a crown ratio in percent: 5 to 99 (0 or "
