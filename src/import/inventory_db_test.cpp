@@ -277,6 +277,23 @@ TEST(InventoryDatabase, RunsNoneOfTheFilesOwnSql) {
   EXPECT_NEAR(r.stands[0].tallyBa, 10.0, 1e-3);
 }
 
+// A database of one stand of two trees (10 and 12 inches, 20 sq ft at
+// BAF 10) in the journal mode given, left open for the caller to close.
+sqlite3* OpenTwoTrees(const std::string& file, const std::string& mode) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         ("PRAGMA journal_mode = " + mode +
+                          ";"
+                          "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, DIAMETER REAL);"
+                          "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);"
+                          "INSERT INTO FVS_TreeInit VALUES ('A', '802', 12);")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  return db;
+}
+
 // Changes still in a write-ahead log are never read as if they were not
 // there: beside the file a link names too, and while another program
 // holds the file open, when the hint the refusal gives is followed.
@@ -284,15 +301,7 @@ TEST(InventoryDatabase, ReadsNoFileWhoseLogHoldsChanges) {
   TestFolder folder;
   std::filesystem::create_directory("real");
   std::filesystem::create_directory("link");
-  sqlite3* open = nullptr;
-  ASSERT_EQ(sqlite3_open("real/fia.db", &open), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(open,
-                         "PRAGMA journal_mode = WAL;"
-                         "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, DIAMETER REAL);"
-                         "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);"
-                         "INSERT INTO FVS_TreeInit VALUES ('A', '802', 12);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  sqlite3* open = OpenTwoTrees("real/fia.db", "WAL");
   std::filesystem::create_symlink("../real/fia.db", "link/fia.db");
   ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
   const std::string real = std::filesystem::canonical("real/fia.db").string();
@@ -320,16 +329,7 @@ TEST(InventoryDatabase, ReadsNoFileWhoseLogHoldsChanges) {
 // a journal does is a write cut short.
 TEST(InventoryDatabase, JudgesARollbackJournalAsSqliteDoes) {
   TestFolder folder;
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open("p.db", &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "PRAGMA journal_mode = PERSIST;"
-                         "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, DIAMETER REAL);"
-                         "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);"
-                         "INSERT INTO FVS_TreeInit VALUES ('A', '802', 12);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  sqlite3_close(OpenTwoTrees("p.db", "PERSIST"));
   ASSERT_GT(std::filesystem::file_size("p.db-journal"), 0u);
   ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
   ImportResult r = ReadInventoryDatabase(ShippedTable(), "p.db", InventoryTables::Stand, d);
