@@ -192,9 +192,10 @@ const std::vector<Column>& DatabaseStandColumns() {
 bool Reader::Open(Table& t, const std::string& text, const std::vector<Column>& columns,
                   const char* rowIs) {
   int bad = 0;
+  CsvFault fault{};
   std::vector<CsvRecord> rows;
-  if (!SplitCsv(text, rows, bad)) {
-    WholeFile(t.file, bad, "a quoted field opened here is never closed");
+  if (!SplitCsv(text, rows, bad, &fault)) {
+    WholeFile(t.file, bad, CsvFaultText(fault));
     return false;
   }
   if (rows.empty()) {

@@ -73,6 +73,7 @@ class Cruise {
   std::string treesName_, standsName_;
   std::optional<Design> defaultDesign_;
   std::string plotHeading_;  // the trees' plot column as headed; empty when none
+  std::string crownHeading_;  // the trees' crown code column as headed
   std::vector<std::string> notRead_;
   std::map<std::string, Stand> stands_;
 };

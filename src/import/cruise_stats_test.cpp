@@ -105,6 +105,48 @@ TEST(CruiseStatistics, FivePlotsAsWorkedByHand) {
   EXPECT_NEAR(r.stands[0].tallyBa, c.figure[kFigBa].mean, 1e-3);
 }
 
+// Plots of 0.1 acre with 3, 1 and 2 white oaks of 10 inches: 30, 10 and 20
+// trees per acre (a tree 5.454 sq ft). Counted from the trees, 3 plots:
+// mean 20, sd 10, se 5.7735 (28.868 %), t(2) = 4.303: 20 -/+ 24.843; CV
+// 50 %, so n >= t(n - 1)^2 x 25: up to 98 plots t(97) > t(120) = 1.980
+// needs more than 98.01, at 100 t(99) < t(60) = 2.000 needs less than 100:
+// 99 or 100. Given as 4 in STANDS.CSV, the fourth plot has no trees and
+// counts as 0: mean 15, sd sqrt(500 / 3) = 12.9099, se 6.4550 (43.033 %),
+// t(3) = 3.182: 15 -/+ 20.540; CV 86.066 %, n between 1.960^2 x 74.074 =
+// 284.56 and 1.980^2 x 74.074 = 290.40: 285 to 291.
+TEST(CruiseStatistics, PlotsWithoutTreesCountAsNoughtAsWorkedByHand) {
+  const char* trees = "stand,plot,species,dbh,count\nE,1,802,10,3\nE,2,802,10,1\nE,3,802,10,2\n";
+  ImportDefaults d{2024, 60, 20, 64.0f, std::nullopt, 0.1f};
+  const struct {
+    const char* stands;
+    int plots;
+    double mean, sd, sePct, half;
+    int fewest, most;
+  } cases[] = {{"", 3, 20, 10, 28.868, 24.843, 99, 100},
+               {"stand,plots\nE,4\n", 4, 15, 12.9099, 43.033, 20.540, 285, 291}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plots);
+    const ImportResult r = ReadCruise(FixtureTable(), trees, c.stands, d);
+    ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+    ASSERT_TRUE(r.stands[0].cruise) << r.stands[0].noCruise;
+    const CruiseStatistics& s = *r.stands[0].cruise;
+    EXPECT_EQ(s.plots, c.plots);
+    EXPECT_NEAR(r.stands[0].tallyTpa, c.mean, 1e-3);  // the stand is the plots' mean
+    const FigureStatistics& tpa = s.figure[kFigTpa];
+    EXPECT_NEAR(tpa.mean, c.mean, 1e-4);
+    EXPECT_NEAR(tpa.sd, c.sd, 1e-3);
+    EXPECT_NEAR(tpa.sePct, c.sePct, 1e-3);
+    EXPECT_NEAR(tpa.low, c.mean - c.half, 3e-3);  // the printed t to three decimals
+    EXPECT_NEAR(tpa.high, c.mean + c.half, 3e-3);
+    EXPECT_GE(tpa.plotsNeeded, c.fewest);
+    EXPECT_LE(tpa.plotsNeeded, c.most);
+    const FigureStatistics& ba = s.figure[kFigBa];
+    EXPECT_NEAR(ba.mean, c.mean * 0.5454, 1e-3);
+    EXPECT_NEAR(ba.sd, c.sd * 0.5454, 1e-3);
+    EXPECT_EQ(ba.plotsNeeded, tpa.plotsNeeded);  // the same CV
+  }
+}
+
 TEST(CruiseStatistics, OnlyWherePlotsAreToldApart) {
   ImportDefaults d{2024, 60, 20, 64.0f, std::nullopt, 0.1f};
   const struct {

@@ -1,5 +1,7 @@
 #include "import/csv_rows.h"
 
+#include "text/line_reader.h"
+
 namespace vando {
 namespace {
 
@@ -11,7 +13,14 @@ bool Blank(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine) {
+std::string CsvFaultText(CsvFault fault) {
+  return fault == CsvFault::kUnclosedQuote
+             ? "a quoted field opened here is never closed"
+             : "the row that begins here is longer than " + std::to_string(kMaxLineLength) +
+                   " characters, as no row of a table is";
+}
+
+bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine, CsvFault* fault) {
   rows.clear();
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int line = 1;
@@ -19,8 +28,13 @@ bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine)
   row.line = 1;
   std::string field;
   bool any = false;  // the row has begun
-  std::size_t i = 0;
+  std::size_t i = 0, rowStart = 0;
   const std::size_t n = text.size();
+  auto failed = [&](CsvFault why, int at) {
+    badLine = at;
+    if (fault) *fault = why;
+    return false;
+  };
   auto endRow = [&] {
     row.fields.push_back(std::move(field));
     field.clear();
@@ -28,19 +42,19 @@ bool SplitCsv(std::string_view text, std::vector<CsvRecord>& rows, int& badLine)
     row = CsvRecord{};
     row.line = line;
     any = false;
+    rowStart = i;
   };
   while (i < n) {
     char c = text[i];
+    if (i - rowStart >= kMaxLineLength && c != '\n' && c != '\r') return failed(CsvFault::kRowTooLong, row.line);
     if (c == '"' && field.find_first_not_of(" \t") == std::string::npos) {
       // A quoted field; blanks before its quote are not part of it.
       field.clear();
       const int opened = line;
       ++i;
       for (;;) {
-        if (i >= n) {
-          badLine = opened;
-          return false;
-        }
+        if (i >= n) return failed(CsvFault::kUnclosedQuote, opened);
+        if (i - rowStart >= kMaxLineLength) return failed(CsvFault::kRowTooLong, row.line);
         char q = text[i++];
         if (q == '"') {
           if (i < n && text[i] == '"') {

@@ -54,7 +54,9 @@ bool RecordOrder(const Record& a, const Record& b) {
 
 double Design::PerTree(double dbh) const {
   if (perAcre) return 1;
-  if (smallAcres && dbh < breakDbh) return 1 / static_cast<double>(*smallAcres);
+  // The break as written: its float is off by some millionths either way,
+  // far less than a tenth of an inch.
+  if (smallAcres && dbh < static_cast<double>(breakDbh) - 1e-4) return 1 / static_cast<double>(*smallAcres);
   if (baf) return static_cast<double>(*baf) / (kBAFactor * dbh * dbh);
   return 1 / static_cast<double>(*acres);
 }

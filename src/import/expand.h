@@ -18,6 +18,7 @@ struct TreeLine {
   int line = 0;
   int keld = 0;
   int dbh10 = 0, cr10 = 0;
+  bool crownCode = false;  // the crown was given as a code in tenths (crown_ratio)
   int stat = kLive, clas = 20;
   double count = 1;  // trees tallied; a database's count may be a fraction
   bool hasTpa = false;

@@ -88,8 +88,11 @@ int Cruise::Species(const std::string& value, std::string& why) {
 template <typename F>
 void Cruise::EachRow(Table& t, F&& take) {
   if (!t.notRead.empty()) {
-    notRead_.insert(notRead_.end(), t.notRead.begin(), t.notRead.end());
-    res_.notRead.push_back(t.file + ": columns not read: " + Joined(t.notRead));
+    // A heading is the file's text: shown as a value is, escaped and short.
+    std::vector<std::string> shown;
+    for (const std::string& h : t.notRead) shown.push_back(Printable(h));
+    notRead_.insert(notRead_.end(), shown.begin(), shown.end());
+    res_.notRead.push_back(t.file + ": columns not read: " + Joined(shown));
   }
   for (const CsvRecord& r : t.rows) {
     const std::string id = t.Get(r, kStandId);
@@ -102,6 +105,7 @@ void Cruise::EachRow(Table& t, F&& take) {
 
 void Cruise::ReadTrees(Table& t) {
   if (t.Has(kPlot)) plotHeading_ = t.Heading(kPlot);
+  crownHeading_ = t.Heading(kCrownCode);
   EachRow(t, [&](Stand& s, const CsvRecord& r, RowFields& f) {
     TreeLine tl;
     tl.line = r.line;
@@ -115,6 +119,7 @@ void Cruise::ReadTrees(Table& t) {
       f.Bad(kCrownPct, t.Get(r, kCrownPct),
             "is given with " + t.Heading(kCrownCode) + "; a tree's crown is given once");
     tl.cr10 = static_cast<int>(Tenths(code > 0 ? code : pct));
+    tl.crownCode = code > 0 && !read_.rows;  // a database's classes are no codes typed
     tl.stat = static_cast<int>(f.Number(kStatus).value_or(kLive));
     tl.clas = static_cast<int>(f.Number(kClass).value_or(20));
     tl.count = f.Number(kCount).value_or(1);
@@ -374,15 +379,26 @@ bool Cruise::Build(Stand& s, Program& p) {
   for (const TreeLine& tl : s.lines)
     if (!tl.hasTpa && !design.Given()) {
       Refuse(s, read_.rows ? "" : "tpa", "",
-             read_.rows ? "stand " + s.id + " has no basal_area_factor in " + standsName_ +
+             read_.rows ? "stand " + Printable(s.id) + " has no basal_area_factor in " + standsName_ +
                               " to expand its tally, and no default is given (--baf or --plot-acres)"
-                        : "is empty, and stand " + s.id +
+                        : "is empty, and stand " + Printable(s.id) +
                               " has neither baf nor plot_acres to expand its tally (" + standsName_ +
                               ", --baf or --plot-acres)",
              tl.line, treesName_);
       ok = false;
       break;
     }
+  // Crowns typed as fractions of 0.5 and more (0.6 for 60 %) pass for
+  // codes one by one; no stand's crowns are all below 10 %. (Such crowns
+  // are taken in percent, in crown_pct.)
+  const bool anyCode = std::any_of(s.lines.begin(), s.lines.end(), [](const TreeLine& l) { return l.crownCode; });
+  if (anyCode && std::none_of(s.lines.begin(), s.lines.end(), [](const TreeLine& l) { return l.crownCode && l.cr10 >= 10; })) {
+    Refuse(s, "stand", s.id,
+           "has no crown ratio of 1.0 (10 %) or more in " + crownHeading_ +
+               ": fractions, not codes? give the code in tenths (4.5 for 0.45), or the percent in a column crown_pct",
+           s.lines.front().line, treesName_);
+    ok = false;
+  }
   if (!ok) return false;
 
   // Expansion, then one record per species, DBH, crown, status and class.
@@ -486,11 +502,14 @@ std::string Place(const ImportMessage& m, const std::vector<int>& lines) {
   return s;
 }
 
+// Headings, names of a database's tables and SQLite's own words (which
+// quote the file's schema) reach the terminal escaped, as values do.
 std::string Said(const ImportMessage& m, const std::vector<int>& lines) {
   std::string s = Place(m, lines);
-  if (m.value.empty()) return s + ": " + (m.column.empty() ? "" : "column " + m.column + " ") + m.rule;
-  if (!m.column.empty()) s += ", column " + m.column;
-  return s + ": \"" + Printable(m.value) + "\" " + m.rule;
+  const std::string column = Escaped(m.column), rule = Escaped(m.rule);
+  if (m.value.empty()) return s + ": " + (column.empty() ? "" : "column " + column + " ") + rule;
+  if (!column.empty()) s += ", column " + column;
+  return s + ": \"" + Printable(m.value) + "\" " + rule;
 }
 
 }  // namespace

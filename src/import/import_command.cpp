@@ -243,13 +243,22 @@ bool ReadWhole(const std::string& name, std::string& text, std::string& why) {
     why = std::strerror(errno);
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
+  // Straight into the text, its size known: a file of gigabytes is held
+  // once, and one too big for the memory is named, not a crash.
+  try {
+    text.clear();
+    if (const std::uintmax_t size = fs::file_size(name, ec); !ec) text.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  } catch (const std::exception&) {  // bad_alloc, or length_error beyond max_size
+    std::string().swap(text);
+    why = "is too big to be read into the memory";
+    return false;
+  }
   if (in.bad()) {
     why = "cannot be read";
     return false;
   }
-  text = s.str();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "import/csv_rows.h"
 #include "import/import_test_rig.h"
 #include "text/format.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace {
@@ -21,9 +22,9 @@ const ImportedStand* Find(const ImportResult& r, const std::string& id) { return
 // plots, three of them, one with no trees), worked by hand:
 //   prism: a tree stands for BAF / (0.005454 DBH^2) / plots trees per acre
 //     802 at 10.0 in, 3 trees: 3 x 10 / 0.5454 / 2   = 27.5028
-//     833 at 14.0 in, 1 tree:  10 / 1.068984 / 2     =  4.6776
-//     131 at  8.0 in, 1 tree:  10 / 0.349056 / 2     = 14.3244
-//     trees per acre 46.5048; basal area 5 trees x 10 / 2 = 25.0 sq ft
+//     833 at 14.0 in, 1 tree:  10 / 1.068984 / 2     =  4.6773
+//     131 at  8.0 in, 1 tree:  10 / 0.349056 / 2     = 14.3243
+//     trees per acre 46.5044; basal area 5 trees x 10 / 2 = 25.0 sq ft
 //   fixed: a tree stands for 1 / (0.05 x 3) = 6.6667 trees per acre
 //     316 at 6.0 in, 3 trees: 20.0000 (BA 20 x 0.196344 = 3.92688)
 //     621 at 12.0 in, 1 tree:  6.6667 (BA 6.6667 x 0.785376 = 5.23584)
@@ -52,7 +53,7 @@ TEST(Import, ExpandsPrismAndFixedPlotsAsWorkedByHand) {
     int records;
     double tpa, ba;
     std::vector<std::pair<int, double>> recordTpa;  // KELD and trees per acre
-  } want[] = {{"PRISM", 3, 46.5048, 25.0, {{131, 14.3244}, {802, 27.5028}, {833, 4.6776}}},
+  } want[] = {{"PRISM", 3, 46.5044, 25.0, {{131, 14.3243}, {802, 27.5028}, {833, 4.6773}}},
               {"FIXED, upper", 2, 26.6667, 9.16272, {{316, 20.0}, {621, 6.6667}}}};
   for (const auto& w : want) {
     SCOPED_TRACE(w.id);
@@ -263,6 +264,19 @@ TEST(Import, SplitsCsvAsSpreadsheetsWriteIt) {
   EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"last", ""}));
   EXPECT_FALSE(SplitCsv("a\n\"open,\nstill", rows, bad));
   EXPECT_EQ(bad, 2);
+  // A row of 65536 characters is taken; one more is no table's row (a
+  // runaway quote, or a line of gigabytes that must not fill the memory).
+  const std::string most(kMaxLineLength - 2, 'x');
+  ASSERT_TRUE(SplitCsv("a\n\"" + most + "\"\nb", rows, bad));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].fields[0].size(), most.size());
+  CsvFault fault{};
+  for (const std::string& text : {"a\n\"" + most + "x\"\nb", "a\n\"" + most + "\nx\"", "a\nb" + most + "xx"}) {
+    fault = CsvFault::kUnclosedQuote;
+    EXPECT_FALSE(SplitCsv(text, rows, bad, &fault));
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(fault, CsvFault::kRowTooLong);
+  }
   EXPECT_EQ(ColumnKey(" Crown Ratio"), "crownratio");
   EXPECT_EQ(ColumnKey("PLOT_ACRES"), "plotacres");
 }
@@ -307,6 +321,10 @@ TEST(Import, TableOfBadInputs) {
       {"crown as a fraction", head + good + "BAD,1,802,10,,,0.45,,\n", stands,
        "TREES.CSV, line 3, column crown_ratio: \"0.45\" is a fraction, not a crown ratio code: give "
        "the code in tenths (4.5 for 0.45) or the percent in a column crown_pct", false},
+      {"crowns all fractions of 0.5 and more", head + good + "BAD,1,802,10,,,0.6,,\nBAD,1,802,12,,,,,\nBAD,1,802,12,,,0.9,,\n",
+       stands + "BAD,2024,50,20,65,10,,\n",
+       "TREES.CSV, line 3, column stand: \"BAD\" has no crown ratio of 1.0 (10 %) or more in crown_ratio: fractions, "
+       "not codes? give the code in tenths (4.5 for 0.45), or the percent in a column crown_pct", false},
       {"crown percent as a code", "stand,species,dbh,tpa,crown_pct\nOK,802,10,5,\nBAD,802,10,5,3\n",
        stands + "BAD,2024,50,20,65,,,\n",
        "TREES.CSV, line 3, column crown_pct: \"3\" is not a crown ratio in percent: 5 to 99 (0 or "
@@ -384,6 +402,9 @@ TEST(Import, TableOfBadInputs) {
        "TREES.CSV, line 3: a quoted field opened here is never closed", true},
       {"stands file header only", head + good, "stand,year\n",
        "STANDS.CSV, line 1: the file has a header but no rows", true},
+      {"a row longer than any table's", head + good + "BAD,1," + std::string(70000, 'x') + ",10\n", stands,
+       "TREES.CSV, line 3: the row that begins here is longer than 65536 characters, as no row of a table is",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -581,8 +602,8 @@ TEST(Import, AmbiguousNamesAndTheUsersAliases) {
 // of 1/50 acre, the others by a BAF 20 prism, 2 points; worked by hand:
 //   131 3.0 in x 4, below the break: 4 x 50 / 2          = 100.0
 //   131 5.0 in x 1, at the break, by prism: 20 / 0.13635 / 2 = 73.3407
-//   802 12.0 in x 1: 20 / 0.785376 / 2                     = 12.7324
-//   trees per acre 186.0731; basal area 100 x 0.049086 + 2 x 20 / 2 = 24.9086
+//   802 12.0 in x 1: 20 / 0.785376 / 2                     = 12.7328
+//   trees per acre 186.0735; basal area 100 x 0.049086 + 2 x 20 / 2 = 24.9086
 TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
   const char* trees = "stand,plot,species,dbh,count\nN,1,131,3.0,4\nN,1,131,5.0,1\nN,2,802,12.0,1\n";
   const char* stands = "stand,year,age,site_group,site_index,baf,plot_acres,break_dbh\n"
@@ -590,7 +611,7 @@ TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
   const ImportResult r = ReadCruise(Species(), trees, stands, {});
   ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
   const ImportedStand& s = r.stands.at(0);
-  EXPECT_NEAR(s.tallyTpa, 186.0731, 0.001);
+  EXPECT_NEAR(s.tallyTpa, 186.0735, 0.001);
   EXPECT_NEAR(s.tallyBa, 24.9086, 0.001);
   ReadBack b(s);
   ASSERT_EQ(b.p().trees.NUMTRS, 3);
@@ -603,6 +624,18 @@ TEST(Import, ExpandsANestedDesignAsWorkedByHand) {
   const ImportResult again = ReadCruise(Species(), trees, "", d);
   ASSERT_EQ(again.stands.size(), 1u) << AllMessages(again);
   EXPECT_EQ(again.stands[0].text, s.text);
+  // A tree at a break DBH that no float holds exactly is still at it, so
+  // by prism (a float 4.3 is 4.3000002, and a 4.3-inch tree once fell
+  // below it): on 1 point, 802 4.3 in x 1: 20 / (0.005454 x 18.49) =
+  // 198.3252; 802 4.2 in x 1, below, on 1/100 acre: 100.
+  d.plotAcres = 0.01f;
+  d.breakDbh = 4.3f;
+  for (const char* stands : {"", "stand,baf,plot_acres,break_dbh\nN,20,0.01,4.3\n"}) {
+    SCOPED_TRACE(stands);
+    const ImportResult at = ReadCruise(Species(), "stand,species,dbh\nN,802,4.3\nN,802,4.2\n", stands, d);
+    ASSERT_EQ(at.stands.size(), 1u) << AllMessages(at);
+    EXPECT_NEAR(at.stands[0].tallyTpa, 298.3252, 1e-3);
+  }
 }
 
 // Every refusal is shown, one message per column, value and rule, with
@@ -648,6 +681,27 @@ TEST(Import, KeepsTheHeaderNamesOfStandsApart) {
     ReadBack b(*s);
     EXPECT_EQ(TrimRight(b.p().hdr.stand), w.header);
   }
+}
+
+// The file's own text reaches the terminal escaped wherever a message
+// quotes it: a heading not read (and so among the likely causes of an
+// implausible stand), and a stand id inside a rule.
+TEST(Import, MessagesShowTheFilesTextEscaped) {
+  ImportDefaults d{2024, 50, 20, 65.0f, std::nullopt, std::nullopt};
+  ImportResult r = ReadCruise(Species(),
+                              "stand,species,dbh,\"Plot\x1B[2J\"\n"
+                              "\"A\xE2\x80\xAE" "B\",802,10,1\n",
+                              "", d);
+  EXPECT_EQ(r.notRead, std::vector<std::string>{"TREES.CSV: columns not read: Plot\\x1B[2J"});
+  EXPECT_EQ(GroupedMessages(r.messages),
+            std::vector<std::string>{"TREES.CSV, line 2: column tpa is empty, and stand A\\u{202E}B has neither "
+                                     "baf nor plot_acres to expand its tally (STANDS.CSV, --baf or --plot-acres)"});
+  d.baf = 250;
+  r = ReadCruise(Species(), "stand,species,dbh,\"Plot\x1B[2J\"\nA,802,10,1\nA,802,10,2\n", "", d);
+  ASSERT_EQ(r.messages.size(), 1u);
+  const std::string shown = r.messages[0].Text();
+  EXPECT_NE(shown.find("the columns not read (Plot\\x1B[2J)"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
 }
 
 }  // namespace

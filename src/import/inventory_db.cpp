@@ -8,9 +8,12 @@
 #include <charconv>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include "import/cruise.h"
 #include "stand/file_names.h"
+#include "text/line_reader.h"
 
 namespace vando {
 namespace {
@@ -64,11 +67,17 @@ std::string FieldText(sqlite3_stmt* s, int k) {
   }
 }
 
-// A non-empty file beside the database holding writes it does not.
+// A non-empty file beside the database holding writes it does not. A
+// rollback journal whose first byte is 0 holds none, as SQLite judges it:
+// the journal of a commit that ended (journal_mode PERSIST leaves it so).
 bool Beside(const fs::path& file, const char* suffix) {
   std::error_code ec;
   const fs::path other = file.string() + suffix;
-  return fs::is_regular_file(other, ec) && fs::file_size(other, ec) > 0;
+  if (!fs::is_regular_file(other, ec) || fs::file_size(other, ec) == 0) return false;
+  if (std::string_view(suffix) != "-journal") return true;
+  std::ifstream in(other, std::ios::binary);
+  char first = 1;
+  return !in.get(first) || first != 0;
 }
 
 class Database {
@@ -79,14 +88,20 @@ class Database {
     if (const std::string kind = NotAPlainFileLower(file_); !kind.empty()) return Whole("is " + kind + ", not a database");
     std::error_code ec;
     if (!fs::exists(file_, ec)) return Whole("does not exist");
-    // Read as it lies: changes left in a journal would not be seen.
-    if (Beside(file_, "-wal"))
-      return Whole("has a write-ahead log (" + name_ + "-wal) beside it whose changes are not in the file; "
-                   "fold them in first (sqlite3 " + name_ + " \"PRAGMA wal_checkpoint;\")");
-    if (Beside(file_, "-journal"))
-      return Whole("has a rollback journal (" + name_ + "-journal) beside it: a write was cut short");
+    // SQLite follows a link to the file its journals lie beside; so do we.
+    const fs::path real = fs::canonical(file_, ec);
+    if (ec) return Whole("cannot be opened: " + ec.message());
+    const std::string shown = fs::is_symlink(file_, ec) ? real.string() : name_;
+    // Read as it lies: changes left in a journal would not be seen. A
+    // plain checkpoint leaves the log whole while another program has the
+    // file open; TRUNCATE empties it.
+    if (Beside(real, "-wal"))
+      return Whole("has a write-ahead log (" + shown + "-wal) beside it whose changes are not in the file; "
+                   "fold them in first (sqlite3 " + shown + " \"PRAGMA wal_checkpoint(TRUNCATE);\")");
+    if (Beside(real, "-journal"))
+      return Whole("has a rollback journal (" + shown + "-journal) beside it: a write was cut short");
     sqlite3* raw = nullptr;
-    const std::string uri = "file:" + UriPath(file_) + "?mode=ro&immutable=1";
+    const std::string uri = "file:" + UriPath(real) + "?mode=ro&immutable=1";
     const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) return Whole(std::string("cannot be opened: ") + (raw ? sqlite3_errmsg(raw) : "out of memory"));
@@ -94,21 +109,33 @@ class Database {
     sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     Statement s;
-    if (!Prepare("SELECT name FROM sqlite_master WHERE type = 'table'", s)) return false;
+    // A view and a virtual table have no pages of rows of their own.
+    if (!Prepare("SELECT name, CASE WHEN type = 'view' THEN 'a view' WHEN rootpage > 0 THEN '' "
+                 "ELSE 'a virtual table' END FROM sqlite_master WHERE type IN ('table', 'view')", s))
+      return false;
     int rc2;
-    while ((rc2 = sqlite3_step(s.get())) == SQLITE_ROW) tables_.push_back(FieldText(s.get(), 0));
+    while ((rc2 = sqlite3_step(s.get())) == SQLITE_ROW)
+      tables_.push_back({FieldText(s.get(), 0), FieldText(s.get(), 1)});
     if (rc2 != SQLITE_DONE) return Failed();
+    // The schema is read; from here no field may fill the memory.
+    sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxLineLength));
     return true;
   }
 
-  // The table of this name, whatever its case; empty when there is none.
-  std::string TableNamed(const std::string& want) const {
+  // The table or view of this name, whatever its case; empty when there is
+  // none, or when it is not a table of stored rows (`why` says what it is).
+  std::string TableNamed(const std::string& want, std::string& why) const {
     auto lower = [](std::string v) {
       for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return v;
     };
-    for (const std::string& t : tables_)
-      if (lower(t) == lower(want)) return t;
+    for (const auto& [t, kind] : tables_)
+      if (lower(t) == lower(want)) {
+        if (!kind.empty())
+          why = t + " is " + kind + ", whose rows the file's own SQL would make; the import runs none of it "
+                    "and reads stored tables only";
+        return t;
+      }
     return "";
   }
 
@@ -116,6 +143,13 @@ class Database {
   // other column named once as not read.
   bool Read(const std::string& table, Table& t, const std::vector<Column>& columns, const char* rowIs) {
     Statement s;
+    // Columns the file computes (generated, not stored) would run its SQL.
+    std::set<std::string> computed;
+    if (!Prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 2", s)) return false;
+    sqlite3_bind_text(s.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) computed.insert(FieldText(s.get(), 0));
+    if (rc != SQLITE_DONE) return Failed();
     if (!Prepare("SELECT * FROM " + Quoted(table) + " LIMIT 0", s)) return false;
     CsvRecord head;
     std::vector<std::string> notRead;
@@ -132,19 +166,24 @@ class Database {
         notRead.push_back(name);
         continue;
       }
+      if (computed.count(name))
+        return Whole(table + ": column " + name + " is computed by the file's own SQL (a generated column); "
+                     "the import runs none of it and reads stored values only");
       head.fields.push_back(name);
       select += (select.empty() ? "" : ", ") + Quoted(name);
     }
     std::vector<CsvRecord> rows;
     if (!select.empty()) {
       if (!Prepare("SELECT " + select + " FROM " + Quoted(table), s)) return false;
-      int rc;
       while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         CsvRecord r;
         r.line = static_cast<int>(rows.size()) + 1;
         for (int k = 0; k < static_cast<int>(head.fields.size()); ++k) r.fields.push_back(FieldText(s.get(), k));
         rows.push_back(std::move(r));
       }
+      if (rc == SQLITE_TOOBIG)
+        return Whole(table + ", row " + std::to_string(rows.size() + 1) + ": a field is longer than " +
+                     std::to_string(kMaxLineLength) + " bytes, as no field of an inventory is");
       if (rc != SQLITE_DONE) return Failed();
     }
     if (!read_.Take(t, head, std::move(rows), columns, rowIs)) return false;
@@ -171,7 +210,7 @@ class Database {
   std::string name_;
   Reader& read_;
   Db db_;
-  std::vector<std::string> tables_;
+  std::vector<std::pair<std::string, std::string>> tables_;  // name; empty, "a view" or "a virtual table"
 };
 
 }  // namespace
@@ -184,7 +223,12 @@ ImportResult ReadInventoryDatabase(const SpeciesTable& sp, const fs::path& file,
   Reader probe{res, true};
   Database db(file, probe);
   if (!db.Open()) return res;
-  const std::string treeTable = db.TableNamed(treeWant), standTable = db.TableNamed(standWant);
+  std::string why;
+  const std::string treeTable = db.TableNamed(treeWant, why), standTable = db.TableNamed(standWant, why);
+  if (!why.empty()) {
+    db.Whole(why);
+    return res;
+  }
   if (treeTable.empty()) {
     db.Whole("has no table " + treeWant);
     return res;

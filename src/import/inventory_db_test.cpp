@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "import/import.h"
 #include "import/import_test_rig.h"
 #include "stand/test_folder.h"
@@ -169,6 +171,178 @@ INSERT INTO FVS_TreeInit VALUES ('B3', 1, 1, 1, '802', 10, 5, 2);
   r = ReadInventoryDatabase(ShippedTable(), "bad.db", InventoryTables::Stand, d);
   ASSERT_TRUE(r.wholeFileBad);
   EXPECT_NE(r.messages.at(0).Text().find("bad.db: has a write-ahead log (bad.db-wal) beside it"), std::string::npos);
+}
+
+// The stand table's designs worked by hand, 2 plots each but P5:
+//   P3, BASAL_AREA_FACTOR 0, counts already per acre of their plot:
+//     plot 1: 802 10.0 in 6.018; plot 2: 316 3.0 in 74.965, 802 12.0 in 6.018
+//     trees per acre (6.018 + 74.965 + 6.018) / 2 = 43.5005; basal area
+//     (6.018 x 0.5454 + 74.965 x 0.049086 + 6.018 x 0.785376) / 2 = 5.8442;
+//     per plot 6.018 and 80.983 trees: sd 74.965 / sqrt(2) = 53.0082, se
+//     37.4825 (86.166 % of the mean), t(1) = 12.706: 43.5005 -/+ 476.253
+//   P4, a BAF 20 prism from BRK_DBH 6 inches, below it plots of 1/100 acre
+//     (INV_PLOT_SIZE 100): 316 4.0 in x 1: 100 / 2 = 50; 802 10.0 in x 1:
+//     20 / 0.5454 / 2 = 18.3352; 68.3352 trees, basal area 50 x 0.087264
+//     + 20 / 2 = 14.3632
+//   P5, plots of 1/10 acre (-10), INV_PLOT_SIZE 50 but no BRK_DBH, so no
+//     small-tree plot, 1 plot: 316 4.0 in x 1: 10 trees, basal area 0.87264
+TEST(InventoryDatabase, EachDesignOfTheStandTableAsWorkedByHand) {
+  TestFolder folder;
+  Sql("designs.db", R"(
+CREATE TABLE FVS_StandInit (STAND_ID TEXT, INV_YEAR INTEGER, AGE INTEGER, SITE_SPECIES TEXT,
+  SITE_INDEX REAL, BASAL_AREA_FACTOR REAL, INV_PLOT_SIZE REAL, BRK_DBH REAL, NUM_PLOTS INTEGER);
+INSERT INTO FVS_StandInit VALUES ('P3', 2019, 55, '802', 65, 0, 1, 999, 2);
+INSERT INTO FVS_StandInit VALUES ('P4', 2019, 55, '802', 65, 20, 100, 6, 2);
+INSERT INTO FVS_StandInit VALUES ('P5', 2019, 55, '802', 65, -10, 50, 0, NULL);
+CREATE TABLE FVS_TreeInit (STAND_ID TEXT, PLOT_ID INTEGER, TREE_COUNT REAL, SPECIES TEXT, DIAMETER REAL);
+INSERT INTO FVS_TreeInit VALUES ('P3', 1, 6.018, '802', 10);
+INSERT INTO FVS_TreeInit VALUES ('P3', 2, 74.965, '316', 3);
+INSERT INTO FVS_TreeInit VALUES ('P3', 2, 6.018, '802', 12);
+INSERT INTO FVS_TreeInit VALUES ('P4', 1, 1, '316', 4);
+INSERT INTO FVS_TreeInit VALUES ('P4', 2, 1, '802', 10);
+INSERT INTO FVS_TreeInit VALUES ('P5', 1, 1, '316', 4);
+)");
+  const ImportResult r = ReadInventoryDatabase(ShippedTable(), "designs.db", InventoryTables::Stand, {});
+  ASSERT_EQ(r.messages.size(), 0u) << AllMessages(r);
+  const struct {
+    const char* id;
+    double tpa, ba;
+  } want[] = {{"P3", 43.5005, 5.8442}, {"P4", 68.3352, 14.3632}, {"P5", 10.0, 0.87264}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.id);
+    const ImportedStand* s = FindStand(r, w.id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->tallyTpa, w.tpa, 1e-3);
+    EXPECT_NEAR(s->tallyBa, w.ba, 1e-3);
+  }
+  const ImportedStand* p3 = FindStand(r, "P3");
+  ASSERT_TRUE(p3->cruise);
+  const FigureStatistics& tpa = p3->cruise->figure[kFigTpa];
+  EXPECT_NEAR(tpa.mean, 43.5005, 1e-3);
+  EXPECT_NEAR(tpa.sd, 53.0082, 1e-3);
+  EXPECT_NEAR(tpa.sePct, 86.166, 1e-2);
+  EXPECT_NEAR(tpa.low, 43.5005 - 476.253, 0.02);  // the printed t to three decimals
+  EXPECT_NEAR(tpa.high, 43.5005 + 476.253, 0.02);
+}
+
+// The file runs none of its own SQL in the import: a view or a virtual
+// table named as the layout's tables, or a column it computes, is refused
+// as a whole (a view of the stands was once passed over unread, and the
+// stands took the command line's design); so is a field that would fill
+// the memory.
+TEST(InventoryDatabase, RunsNoneOfTheFilesOwnSql) {
+  TestFolder folder;
+  const std::string trees = "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, DIAMETER REAL);"
+                            "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);";
+  const struct {
+    const char* file;
+    std::string sql, message;
+  } cases[] = {
+      {"view.db",
+       trees + "CREATE TABLE s (STAND_ID, INV_YEAR, AGE, SITE_SPECIES, SITE_INDEX, BASAL_AREA_FACTOR);"
+               "INSERT INTO s VALUES ('A', 2019, 55, '802', 65, 20);"
+               "CREATE VIEW fvs_standinit AS SELECT * FROM s;",
+       "view.db: fvs_standinit is a view, whose rows the file's own SQL would make; the import runs none of it "
+       "and reads stored tables only"},
+      {"virtual.db",
+       "CREATE VIRTUAL TABLE FVS_TreeInit USING fts5(STAND_ID, SPECIES, DIAMETER);"
+       "INSERT INTO FVS_TreeInit VALUES ('A', '802', '10');",
+       "virtual.db: FVS_TreeInit is a virtual table, whose rows the file's own SQL would make; the import runs "
+       "none of it and reads stored tables only"},
+      {"computed.db",
+       "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, D REAL, DIAMETER AS (D * 2));"
+       "INSERT INTO FVS_TreeInit (STAND_ID, SPECIES, D) VALUES ('A', '802', 5);",
+       "computed.db: FVS_TreeInit: column DIAMETER is computed by the file's own SQL (a generated column); the "
+       "import runs none of it and reads stored values only"},
+      {"long.db",
+       trees + "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);"
+               "INSERT INTO FVS_TreeInit VALUES ('B', printf('%.*c', 70000, 'x'), 10);",
+       "long.db: FVS_TreeInit, row 3: a field is longer than 65536 bytes, as no field of an inventory is"},
+  };
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Sql(c.file, c.sql);
+    const ImportResult r = ReadInventoryDatabase(ShippedTable(), c.file, InventoryTables::Stand, d);
+    EXPECT_TRUE(r.wholeFileBad);
+    EXPECT_TRUE(r.stands.empty());
+    ASSERT_EQ(r.messages.size(), 1u) << AllMessages(r);
+    EXPECT_EQ(r.messages[0].Text(), c.message);
+  }
+  // A stored generated column is a value like any other.
+  Sql("stored.db", "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, D REAL, DIAMETER AS (D * 2) STORED);"
+                   "INSERT INTO FVS_TreeInit (STAND_ID, SPECIES, D) VALUES ('A', '802', 5);");
+  const ImportResult r = ReadInventoryDatabase(ShippedTable(), "stored.db", InventoryTables::Stand, d);
+  ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+  EXPECT_NEAR(r.stands[0].tallyBa, 10.0, 1e-3);
+}
+
+// A database of one stand of two trees (10 and 12 inches, 20 sq ft at
+// BAF 10) in the journal mode given, left open for the caller to close.
+sqlite3* OpenTwoTrees(const std::string& file, const std::string& mode) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         ("PRAGMA journal_mode = " + mode +
+                          ";"
+                          "CREATE TABLE FVS_TreeInit (STAND_ID TEXT, SPECIES TEXT, DIAMETER REAL);"
+                          "INSERT INTO FVS_TreeInit VALUES ('A', '802', 10);"
+                          "INSERT INTO FVS_TreeInit VALUES ('A', '802', 12);")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  return db;
+}
+
+// Changes still in a write-ahead log are never read as if they were not
+// there: beside the file a link names too, and while another program
+// holds the file open, when the hint the refusal gives is followed.
+TEST(InventoryDatabase, ReadsNoFileWhoseLogHoldsChanges) {
+  TestFolder folder;
+  std::filesystem::create_directory("real");
+  std::filesystem::create_directory("link");
+  sqlite3* open = OpenTwoTrees("real/fia.db", "WAL");
+  std::filesystem::create_symlink("../real/fia.db", "link/fia.db");
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  const std::string real = std::filesystem::canonical("real/fia.db").string();
+  ImportResult r = ReadInventoryDatabase(ShippedTable(), "link/fia.db", InventoryTables::Stand, d);
+  ASSERT_TRUE(r.wholeFileBad) << AllMessages(r);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_NE(r.messages[0].Text().find("fia.db: has a write-ahead log (" + real + "-wal) beside it"), std::string::npos)
+      << r.messages[0].Text();
+  r = ReadInventoryDatabase(ShippedTable(), "real/fia.db", InventoryTables::Stand, d);
+  ASSERT_TRUE(r.wholeFileBad);
+  // The hint, run as the sqlite3 shell would run it, while the file stays open.
+  const std::string said = r.messages.at(0).Text();
+  const std::size_t from = said.find("\"PRAGMA"), to = said.find('"', from + 1);
+  ASSERT_NE(to, std::string::npos) << said;
+  Sql("real/fia.db", said.substr(from + 1, to - from - 1));
+  r = ReadInventoryDatabase(ShippedTable(), "link/fia.db", InventoryTables::Stand, d);
+  ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+  EXPECT_NEAR(r.stands[0].tallyBa, 20.0, 1e-3);  // both trees, BAF 10
+  sqlite3_close(open);
+}
+
+// A rollback journal left by a commit that ended (journal_mode PERSIST
+// zeroes its header, and keeps the file) holds no changes: the database
+// is read (it was once refused as a write cut short). One that begins as
+// a journal does is a write cut short.
+TEST(InventoryDatabase, JudgesARollbackJournalAsSqliteDoes) {
+  TestFolder folder;
+  sqlite3_close(OpenTwoTrees("p.db", "PERSIST"));
+  ASSERT_GT(std::filesystem::file_size("p.db-journal"), 0u);
+  ImportDefaults d{2024, 50, 20, 65.0f, 10.0f, std::nullopt};
+  ImportResult r = ReadInventoryDatabase(ShippedTable(), "p.db", InventoryTables::Stand, d);
+  ASSERT_EQ(r.stands.size(), 1u) << AllMessages(r);
+  EXPECT_NEAR(r.stands[0].tallyBa, 20.0, 1e-3);  // both trees, BAF 10
+  {
+    std::fstream journal("p.db-journal", std::ios::in | std::ios::out | std::ios::binary);
+    journal.write("\xD9\xD5\x05\xF9\x20\xA1\x63\xD7", 8);
+  }
+  r = ReadInventoryDatabase(ShippedTable(), "p.db", InventoryTables::Stand, d);
+  ASSERT_TRUE(r.wholeFileBad);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].Text(), "p.db: has a rollback journal (p.db-journal) beside it: a write was cut short");
 }
 
 }  // namespace

@@ -33,8 +33,9 @@ struct SmallCsv {
   bool Open(const std::string& text, const std::string& file,
             const std::vector<std::vector<std::string>>& names, std::vector<ImportMessage>& errors) {
     int bad = 0;
-    if (!SplitCsv(text, rows, bad)) {
-      errors.push_back({file, bad, "", "", "a quoted field opened here is never closed", ""});
+    CsvFault fault{};
+    if (!SplitCsv(text, rows, bad, &fault)) {
+      errors.push_back({file, bad, "", "", CsvFaultText(fault), ""});
       return false;
     }
     if (rows.empty()) {
