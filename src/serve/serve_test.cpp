@@ -151,6 +151,50 @@ TEST(ServeSecurity, TokenHostAndSignedChanges) {
   EXPECT_TRUE(fs::exists(f.dir / "p.toml"));
   change.method = "DELETE";
   EXPECT_EQ(Answer(f.site, change).status, 405);
+  // The names a browser may give the served address: on port 80 without
+  // the port; served on every address, any address of the machine (no
+  // name, which another site could point here) with the port.
+  struct HostCase { const char* served; int port; const char* host; int status; } hosts[] = {
+      {"127.0.0.1", 80, "127.0.0.1", 200},          {"127.0.0.1", 80, "localhost", 200},
+      {"127.0.0.1", 80, "127.0.0.1:80", 200},       {"127.0.0.1", 8080, "127.0.0.1", 403},
+      {"0.0.0.0", 8080, "192.168.1.5:8080", 200},   {"0.0.0.0", 8080, "[fe80::1]:8080", 200},
+      {"0.0.0.0", 8080, "localhost:8080", 200},     {"0.0.0.0", 8080, "rebound.example:8080", 403},
+      {"0.0.0.0", 8080, "192.168.1.5:9090", 403},   {"0.0.0.0", 8080, "192.168.1.5", 403},
+      {"0.0.0.0", 8080, "1.2.3:8080", 403},         {"::", 8080, "[::1]:8080", 200},
+      {"192.168.1.5", 8080, "192.168.1.5:8080", 200}, {"192.168.1.5", 8080, "127.0.0.1:8080", 403},
+  };
+  for (const HostCase& h : hosts) {
+    ServeAt(f.site, h.served, h.port);
+    rq.headers["host"] = h.host;
+    EXPECT_EQ(Answer(f.site, rq).status, h.status) << h.host << " of a server on " << h.served << ":" << h.port;
+  }
+}
+
+// A browser keeps one cookie of a name for 127.0.0.1 whatever the port:
+// two servers at once, each opened from its address, keep a cookie each.
+TEST(ServeSecurity, TwoServersAtOnceKeepTheirCookies) {
+  SiteFolder a, b;
+  ServeAt(a.site, "127.0.0.1", 8080);
+  ServeAt(b.site, "127.0.0.1", 8081);
+  b.site.token = "other";
+  auto cookie = [](Site& site, const std::string& token) {
+    HttpRequest first;
+    first.method = "GET";
+    first.path = "/";
+    first.query = {{"token", token}};
+    first.headers = {{"host", site.hosts.front()}};
+    const std::string set = Answer(site, first).headers.at("Set-Cookie");
+    return set.substr(0, set.find(';'));
+  };
+  const std::string ofA = cookie(a.site, "t0k3n"), ofB = cookie(b.site, "other");
+  EXPECT_NE(ofA.substr(0, ofA.find('=')), ofB.substr(0, ofB.find('=')));
+  HttpRequest page;
+  page.method = "GET";
+  page.path = "/";
+  page.headers = {{"host", "127.0.0.1:8080"}, {"cookie", ofB + "; " + ofA}};
+  EXPECT_EQ(Answer(a.site, page).status, 200);
+  page.headers = {{"host", "127.0.0.1:8081"}, {"cookie", ofB + "; " + ofA}};
+  EXPECT_EQ(Answer(b.site, page).status, 200);
 }
 
 // A stand whose names hold markup reaches the JSON and the chart as text;
