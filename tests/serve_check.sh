@@ -39,6 +39,31 @@ h=(-H "X-Vando-Token: $token")
 check "traversal: refused" test "$(code "${h[@]}" "$base/api/download?file=..%2F..%2Fetc%2Fpasswd")" = 404
 check "an absolute path: refused" test "$(code "${h[@]}" "$base/api/download?file=%2Fetc%2Fpasswd")" = 404
 check "a link out of the folder: refused" test "$(code "${h[@]}" "$base/api/download?file=out%2Fsecret.txt")" = 404
+# A folder swapped for a link out while the server reads: the file as
+# opened is checked, not only the name before it.
+mkdir "$work/folder/swap"
+echo inside > "$work/folder/swap/secret.txt"
+check "a link swapped in between the check and the open: refused" /usr/bin/python3 - "$base" "$token" "$work" <<'EOF'
+import http.client, os, sys, threading
+base, token, work = sys.argv[1:]
+folder, stop = os.path.join(work, "folder"), threading.Event()
+def swap():
+    while not stop.is_set():
+        os.rename(os.path.join(folder, "swap"), os.path.join(folder, "kept"))
+        os.symlink(os.path.join(work, "outside"), os.path.join(folder, "swap"))
+        os.unlink(os.path.join(folder, "swap"))
+        os.rename(os.path.join(folder, "kept"), os.path.join(folder, "swap"))
+threading.Thread(target=swap).start()
+out = 0
+try:
+    c = http.client.HTTPConnection(base[len("http://"):])
+    for _ in range(1500):
+        c.request("GET", "/api/download?file=swap%2Fsecret.txt", headers={"X-Vando-Token": token})
+        out += c.getresponse().read() == b"secret\n"
+finally:
+    stop.set()
+sys.exit(1 if out else 0)
+EOF
 check "a file of the folder: served" test "$(curl -s "${h[@]}" "$base/api/download?file=OAKHICK.DAT")" = "$(cat "$src/data/OAKHICK.DAT")"
 head -c 17000000 /dev/zero | tr '\0' 'a' > "$work/big"
 check "an upload past 16 MiB: 413" \

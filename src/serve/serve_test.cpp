@@ -1,6 +1,7 @@
 #include "serve/site.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,12 +61,19 @@ std::string FileText(const fs::path& p) {
 }
 
 TEST(ServeEscaping, TextAttributesAndJson) {
-  struct Case { const char* in; const char* xml; const char* json; } cases[] = {
+  const std::string r = "\xEF\xBF\xBD", r3 = r + r + r;  // U+FFFD in place of each byte
+  struct Case { std::string in, xml, json; } cases[] = {
       {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;",
        "\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
       {"a \"b\" & 'c'", "a &quot;b&quot; &amp; &#39;c&#39;", "\"a \\\"b\\\" \\u0026 'c'\""},
       {"tab\tline\nend\x01", "tab\tline\nend", "\"tab\\tline\\nend\\u0001\""},
       {"caf\xC3\xA9 \xFF", "caf\xC3\xA9 \xEF\xBF\xBD", "\"caf\xC3\xA9 \\ufffd\""},
+      // UTF-8 of no character: a surrogate, an overlong '/', past U+10FFFF.
+      {"a\xED\xA0\x80", "a" + r3, "\"a\\ufffd\\ufffd\\ufffd\""},
+      {"\xE0\x80\xAF", r3, "\"\\ufffd\\ufffd\\ufffd\""},
+      {"\xF4\x90\x80\x80", r3 + r, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+      // A tree is a character of both; U+FFFF one that XML cannot hold.
+      {"\xF0\x9F\x8C\xB2\xEF\xBF\xBF", "\xF0\x9F\x8C\xB2" + r, "\"\xF0\x9F\x8C\xB2\xEF\xBF\xBF\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(XmlEscape(c.in), c.xml) << c.in;
@@ -99,6 +107,30 @@ TEST(ServePaths, EveryNameStaysInTheFolder) {
   EXPECT_EQ(f.Get("/api/download", {{"file", "out/passwd"}}).status, 404);
   EXPECT_EQ(f.Get("/api/download", {{"file", "../../etc/passwd"}}).status, 404);
   EXPECT_EQ(f.Get("/api/download", {{"file", "OAKHICK.DAT"}}).body, FileText(f.dir / "OAKHICK.DAT"));
+  // A folder swapped for a link out after its check: the file as opened is refused.
+  fs::create_directories(f.dir / "swapped");
+  std::ofstream(f.dir / "swapped/passwd") << "inside\n";
+  std::string why;
+  const auto checked = Confined(f.site.root, "swapped/passwd", why);
+  ASSERT_TRUE(checked) << why;
+  EXPECT_EQ(ReadConfined(f.site.root, *checked, "swapped/passwd", why), "inside\n");
+  fs::rename(f.dir / "swapped", f.dir / "was");
+  fs::create_symlink("/etc", f.dir / "swapped");
+  EXPECT_FALSE(ReadConfined(f.site.root, *checked, "swapped/passwd", why));
+  EXPECT_EQ(why, "\"swapped/passwd\" is a link that leads out of the served folder");
+  // A named pipe is never opened: it would hold the request until a writer came.
+  ASSERT_EQ(mkfifo((f.dir / "pipe.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((f.dir / "pipe.sqlite").c_str(), 0600), 0);
+  for (const auto& [route, query] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+           {"/api/stand", {{"file", "pipe.DAT"}}},
+           {"/api/stand/chart", {{"file", "pipe.DAT"}, {"kind", "stocking"}}},
+           {"/api/download", {{"file", "pipe.DAT"}}},
+           {"/api/results", {{"db", "pipe.sqlite"}}},
+           {"/api/results/table", {{"db", "pipe.sqlite"}, {"run", "1"}, {"table", "summary"}}}}) {
+    const HttpResponse r = f.Get(route, query);
+    EXPECT_EQ(r.status, 422) << route;
+    EXPECT_NE(r.body.find("is a named pipe, not a file"), std::string::npos) << route << ": " << r.body;
+  }
   // The stands table leaves out a tree list that is a link out of the folder.
   const std::string stands = f.Get("/api/stands").body;
   EXPECT_EQ(stands.find("passwd"), std::string::npos);
@@ -327,6 +359,32 @@ TEST(ServeResults, TablesYearsAndChartsOfARun) {
   std::ofstream(f.dir / "p.toml", std::ios::app) << "# another text\n";
   const std::string changed = f.Get("/api/runs", {{"plan", "p.toml"}}).body;
   EXPECT_NE(changed.find("the plan changed since its last run"), std::string::npos) << changed;
+  // A database damaged where the summary's rows lie: the rows that read are
+  // not passed off as the whole table.
+  ASSERT_EQ(sqlite3_open((f.dir / "results.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "SELECT (SELECT rootpage FROM sqlite_master WHERE name = 'summary'), "
+                         "(SELECT page_size FROM pragma_page_size)", -1, &q, nullptr);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  const long long page = (sqlite3_column_int64(q, 0) - 1) * sqlite3_column_int64(q, 1);
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  fs::copy_file(f.dir / "results.sqlite", f.dir / "damaged.sqlite");
+  {
+    std::fstream damage(f.dir / "damaged.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(page + 8);
+    damage << std::string(64, '\xff');  // the page's cell pointers, past its end
+  }
+  for (const auto& [route, query] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+           {"/api/results/table", {{"table", "summary"}, {"format", "csv"}}},
+           {"/api/results/year", {{"year", "2034"}}},
+           {"/api/results/chart", {{"stand", "OAKHICK.DAT"}, {"kind", "yield"}}}}) {
+    auto withDb = query;
+    withDb["db"] = "damaged.sqlite", withDb["run"] = "1";
+    const HttpResponse r = f.Get(route, withDb);
+    EXPECT_EQ(r.status, 422) << route << ": " << r.body.substr(0, 200);
+    EXPECT_NE(r.body.find("damaged.sqlite: database disk image is malformed"), std::string::npos) << route;
+  }
 }
 
 TEST(ServeRuns, ASecondRunOfAPlanGoingOnIsRefused) {
