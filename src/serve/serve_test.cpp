@@ -292,6 +292,75 @@ TEST(ServePlans, CheckedByThePlanReaderAndSavedOnlyWhenItReads) {
   EXPECT_NE(good.body.find("\"database\":\"results.sqlite\""), std::string::npos);
   EXPECT_EQ(f.Post("/api/plan", {{"name", "../p.toml"}}, "stands = [\"OAKHICK.DAT\"]\n").status, 400);
   EXPECT_EQ(f.Post("/api/plan", {{"name", "p.txt"}}, "stands = [\"OAKHICK.DAT\"]\n").status, 400);
+  // A text the plan reader refuses before TOML reads it is not given to
+  // TOML either: keys nested some sixty thousand deep took all memory.
+  std::string deep = "a";
+  for (int i = 0; i < 60000; ++i) deep += ".a";
+  const HttpResponse nested = f.Post("/api/plan/check", {{"name", "p.toml"}}, deep + " = 1\n");
+  EXPECT_NE(nested.body.find("levels deep"), std::string::npos) << nested.body.substr(0, 300);
+  EXPECT_NE(nested.body.find("\"toml\":null"), std::string::npos);
+  // The text as TOML reads it is escaped as every other string of the JSON.
+  const HttpResponse markup = f.Post("/api/plan/check", {{"name", "p.toml"}}, "stands = [\"<b>&</b>.DAT\"]\n");
+  EXPECT_EQ(markup.body.find_first_of("<>&"), std::string::npos) << markup.body;
+  EXPECT_NE(markup.body.find("\\u003cb\\u003e\\u0026"), std::string::npos) << markup.body;
+}
+
+// A plan of the page reads and writes inside the served folder only, and
+// reads nothing outside it to find that out: no file outside is listed,
+// quoted or written, whether named outright or through a link.
+TEST(ServePlans, APlanOfThePageNamesNoFileOutsideTheFolder) {
+  SiteFolder f;
+  TestFolder outside;
+  const std::string o = outside.dir.string(), up = "../" + outside.dir.filename().string();
+  std::ofstream(outside.dir / "secret.csv") << "stand,species,dbh\nSECRET,WO,ten\n";
+  std::ofstream(outside.dir / "ROVOZED.DAT") << "SECRET SPECIES TABLE\n";
+  fs::copy_file(f.dir / "OAKHICK.DAT", outside.dir / "FAR.DAT");
+  fs::create_directories(f.dir / "sub");
+  fs::create_symlink(outside.dir, f.dir / "away");
+  fs::create_symlink(outside.dir / "FAR.DAT", f.dir / "sub/NEAR.DAT");
+  const std::string oak = "stands = [\"OAKHICK.DAT\"]\n";
+  struct Case { std::string text, key; } cases[] = {
+      {"stands = [\"" + o + "/*.DAT\"]\n", "stands"},
+      {"stands = [\"" + up + "/FAR.DAT\"]\n", "stands"},
+      {"stands = [\"away/*.DAT\"]\n", "stands"},
+      {"stands = [\"sub/*.DAT\"]\n", "stands"},
+      {"trees_csv = \"" + o + "/secret.csv\"\n", "trees_csv"},
+      {"trees_csv = \"away/secret.csv\"\n", "trees_csv"},
+      {oak + "species_table = \"" + up + "/ROVOZED.DAT\"\n", "species_table"},
+      {oak + "[output]\ndatabase = \"" + o + "/x.sqlite\"\n", "output.database"},
+      {oak + "[output]\ndatabase = \"../x.sqlite\"\n", "output.database"},
+      {oak + "[output]\ncsv = \"away/csv\"\n", "output.csv"},
+      {oak + "[output]\ncharts = \"" + o + "\"\n", "output.charts"},
+  };
+  for (const Case& c : cases) {
+    const HttpResponse check = f.Post("/api/plan/check", {{"name", "p.toml"}}, c.text);
+    EXPECT_NE(check.body.find("\"ok\":false,\"error\":{\"line\":"), std::string::npos) << c.text << check.body;
+    EXPECT_NE(check.body.find("\"key\":\"" + c.key + "\",\"message\":"), std::string::npos) << c.text << check.body;
+    EXPECT_NE(check.body.find("outside the served folder"), std::string::npos) << c.text << check.body;
+    EXPECT_EQ(check.body.find("SECRET"), std::string::npos) << c.text << check.body;
+    EXPECT_EQ(check.body.find("\"plan\":{"), std::string::npos) << c.text << check.body;
+    EXPECT_EQ(f.Post("/api/plan", {{"name", "p.toml"}}, c.text).status, 422) << c.text;
+    EXPECT_FALSE(fs::exists(f.dir / "p.toml"));
+    // A plan written beside the server (by hand, for vando run) is not run from the page.
+    std::ofstream(f.dir / "far.toml") << c.text;
+    const HttpResponse run = f.Post("/api/runs", {{"plan", "far.toml"}}, "");
+    EXPECT_EQ(run.status, 422) << c.text << run.body;
+    EXPECT_NE(f.Get("/api/runs", {{"plan", "far.toml"}}).body.find("outside the served folder"), std::string::npos);
+  }
+  // The database a plan writes when it names none, a link out.
+  fs::create_symlink(outside.dir / "x.sqlite", f.dir / "results.sqlite");
+  const HttpResponse linked = f.Post("/api/plan/check", {{"name", "p.toml"}}, oak);
+  EXPECT_NE(linked.body.find("\"key\":\"output.database\",\"message\":\"\\\"results.sqlite\\\" is outside"),
+            std::string::npos) << linked.body;
+  EXPECT_TRUE(f.site.runs.empty());
+  EXPECT_FALSE(fs::exists(outside.dir / "x.sqlite"));
+  EXPECT_FALSE(fs::exists(f.dir.parent_path() / "x.sqlite"));
+  // Names that stay inside, through ".." or a link, are a plan's as before.
+  fs::create_symlink("../OAKHICK.DAT", f.dir / "sub/OAK.DAT");
+  const HttpResponse inside =
+      f.Post("/api/plan/check", {{"name", "p.toml"}},
+             "stands = [\"sub/../SLPINE.DAT\", \"sub/OAK.DAT\"]\n[output]\ndatabase = \"sub/r.sqlite\"\n");
+  EXPECT_NE(inside.body.find("\"ok\":true"), std::string::npos) << inside.body;
 }
 
 // A plan run in the process as vando run runs it; the routes read its
@@ -401,6 +470,14 @@ TEST(ServeRuns, ASecondRunOfAPlanGoingOnIsRefused) {
   job->running = false;
   EXPECT_EQ(f.Post("/api/runs/cancel", {{"plan", "p.toml"}}, "").status, 409);
   EXPECT_EQ(f.Post("/api/runs", {{"plan", "../p.toml"}}, "").status, 404);
+  // The same plan by another name of it is the same plan.
+  job->running = true;
+  for (const char* alias : {"./p.toml", ".//p.toml"}) {
+    const HttpResponse again = f.Post("/api/runs", {{"plan", alias}}, "");
+    EXPECT_EQ(again.status, 409) << alias << ": " << again.body;
+  }
+  EXPECT_NE(f.Get("/api/runs", {{"plan", "./p.toml"}}).body.find("\"state\":\"running\""), std::string::npos);
+  job->running = false;
 }
 
 }  // namespace
