@@ -118,10 +118,14 @@ subprocess.run([VANDO, "run", os.path.join(WORK, "figures.toml"), "--database", 
 program = {r[0]: r[1:] for r in sqlite3.connect(os.path.join(WORK, "figures.sqlite")).execute(
     "SELECT stand_key, live_tpa, ba_sqft, qmd_in, stocking_pct, sdi FROM summary WHERE status = 'BEFORE'")}
 
-# A stand whose names are markup: the page shows them as text.
+# A stand whose names are markup, and a file whose name is: the page shows
+# them as text.
 oak = open(os.path.join(folder, "OAKHICK.DAT"), encoding="latin-1").read()
 with open(os.path.join(folder, "XSS.DAT"), "w", encoding="latin-1") as f:
     f.write("<script>alert(1)<script>" + oak[24:])
+MARKUP_FILE = "<img src=x onerror=alert(2)>.DAT"
+with open(os.path.join(folder, MARKUP_FILE), "w", encoding="latin-1") as f:
+    f.write(oak)
 
 server = subprocess.Popen([VANDO, "serve", folder, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           text=True)
@@ -160,7 +164,8 @@ for key, (tpa, ba, qmd, pct, sdi) in program.items():
         check(f"stand {key}: the program's figures", [got[6], got[7], got[8], got[9], got[11]] == want, (got, want))
 xss = rows.get("XSS.DAT", [])
 check("a stand named <script> shows as text", xss[1:3] == ["<script>", "<script>alert(1)"], xss)
-check("and runs no script", not driver.execute_script("return document.querySelectorAll('main script').length"))
+check("a file named <img ...> shows as text", MARKUP_FILE in rows, sorted(rows))
+check("and runs no script", not driver.execute_script("return document.querySelectorAll('main script, main img').length"))
 try:
     driver.switch_to.alert
     check("no alert opened", False)

@@ -1,13 +1,10 @@
 // The folder's files for the page: the results databases and CSV files it
 // may offer, and any file of the folder as a download.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "serve/json.h"
 #include "serve/paths.h"
 #include "serve/site.h"
-#include "stand/file_names.h"
 
 namespace vando {
 namespace fs = std::filesystem;
@@ -54,15 +51,12 @@ HttpResponse DownloadRoute(Site& site, const HttpRequest& rq) {
   std::string why;
   const auto file = Confined(site.root, Param(rq, "file"), why);
   if (!file) return Refusal(404, why);
-  if (const std::string kind = NotAPlainFileLower(*file); !kind.empty())
-    return Refusal(422, Param(rq, "file") + " is " + kind + ", not a file");
-  std::ifstream in(*file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (!in && !in.eof()) return Refusal(500, Param(rq, "file") + " cannot be read");
+  if (const std::string no = NotAFile(*file, Param(rq, "file")); !no.empty()) return Refusal(422, no);
+  auto text = ReadConfined(site.root, *file, Param(rq, "file"), why);
+  if (!text) return Refusal(404, why);
   HttpResponse r;
   r.type = TypeOf(*file);
-  r.body = s.str();
+  r.body = std::move(*text);
   std::string name;
   for (char c : file->filename().string())
     name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ? c : '_';

@@ -1,5 +1,12 @@
 #include "serve/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "stand/file_names.h"
 
 namespace vando {
@@ -65,6 +72,46 @@ std::optional<fs::path> Confined(const fs::path& root, const std::string& relati
     }
   }
   return folder / name;
+}
+
+std::optional<std::string> ReadConfined(const fs::path& root, const fs::path& file, const std::string& name,
+                                        std::string& why) {
+  // Not blocking: a named pipe swapped in does not hold the request.
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = name + " cannot be read: " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct Closed {
+    int fd;
+    ~Closed() { close(fd); }
+  } closed{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = name + " is not a plain file";
+    return std::nullopt;
+  }
+  // Where the file opened lies, as the system found it.
+  std::error_code ec;
+  if (!WithinRoot(root, fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec)) || ec) {
+    why = "\"" + name + "\" is a link that leads out of the served folder";
+    return std::nullopt;
+  }
+  std::string text;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0) return text;
+    else if (errno != EINTR) break;
+  }
+  why = name + " cannot be read: " + std::strerror(errno);
+  return std::nullopt;
+}
+
+std::string NotAFile(const fs::path& file, const std::string& name) {
+  const std::string kind = NotAPlainFileLower(file);
+  return kind.empty() ? "" : name + " is " + kind + ", not a file";
 }
 
 std::string RelativeName(const fs::path& root, const fs::path& file) {

@@ -65,7 +65,8 @@ ResultRows ResultsReader::Query(const std::string& sql, const std::vector<Cell>&
   }
   const int n = sqlite3_column_count(q.s);
   for (int i = 0; i < n; ++i) out.columns.push_back(sqlite3_column_name(q.s, i));
-  while (sqlite3_step(q.s) == SQLITE_ROW) {
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
     std::vector<Cell> row(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
       Cell& c = row[static_cast<std::size_t>(i)];
@@ -80,6 +81,8 @@ ResultRows ResultsReader::Query(const std::string& sql, const std::vector<Cell>&
     }
     out.rows.push_back(std::move(row));
   }
+  // A damaged page ends the rows early: what read is not the whole answer.
+  if (rc != SQLITE_DONE && error_.empty()) error_ = sqlite3_errmsg(db_);
   return out;
 }
 

@@ -35,7 +35,8 @@ class ResultsReader {
   ~ResultsReader();
   ResultsReader(const ResultsReader&) = delete;
   ResultsReader& operator=(const ResultsReader&) = delete;
-  // Empty when the file opened as a results database; else why not.
+  // Empty when the file opened as a results database and every query read
+  // to its end; else why not.
   const std::string& Error() const { return error_; }
 
   // A query of the program's own with its parameters (text or integers).

@@ -21,23 +21,36 @@ bool Whole(const std::string& s, long long& v) {
 // The database a request names, opened read-only; a refusal when it
 // cannot be.
 struct Opened {
+  std::string name;  // as the request gives it
   std::unique_ptr<ResultsReader> db;
   std::optional<HttpResponse> refusal;
   std::int64_t run = 0;
 };
 
+// A refusal when the database did not open or a query of it did not read
+// to its end (a damaged page): rows that read are not the whole answer.
+std::optional<HttpResponse> Unread(const Opened& o) {
+  if (o.db->Error().empty()) return std::nullopt;
+  return Refusal(422, o.name + ": " + o.db->Error());
+}
+
 Opened Open(Site& site, const HttpRequest& rq, const char* dbParam = "db", const char* runParam = "run",
             bool needRun = true) {
   Opened o;
+  o.name = Param(rq, dbParam);
   std::string why;
-  const auto file = Confined(site.root, Param(rq, dbParam), why);
+  const auto file = Confined(site.root, o.name, why);
   if (!file) {
     o.refusal = Refusal(404, why);
     return o;
   }
+  if (const std::string no = NotAFile(*file, o.name); !no.empty()) {
+    o.refusal = Refusal(422, no);
+    return o;
+  }
   o.db = std::make_unique<ResultsReader>(*file);
-  if (!o.db->Error().empty()) {
-    o.refusal = Refusal(422, Param(rq, dbParam) + ": " + o.db->Error());
+  if (const auto damaged = Unread(o)) {
+    o.refusal = damaged;
     return o;
   }
   long long run = 0;
@@ -52,7 +65,8 @@ Cell Int(long long v) {
   return c;
 }
 
-HttpResponse RowsAnswer(const ResultRows& r, const std::string& format, const std::string& name) {
+HttpResponse RowsAnswer(const Opened& o, const ResultRows& r, const std::string& format, const std::string& name) {
+  if (const auto damaged = Unread(o)) return *damaged;
   if (format == "csv") {
     HttpResponse a;
     a.type = "text/csv; charset=utf-8";
@@ -87,13 +101,15 @@ HttpResponse ResultsRoute(Site& site, const HttpRequest& rq) {
   j.Key("tables").Open('[');
   for (const std::string& t : o.db->Tables()) j.Str(t);
   j.Close(']').Close('}');
+  if (const auto damaged = Unread(o)) return *damaged;
   return JsonAnswer(j.str());
 }
 
 HttpResponse ResultStandsRoute(Site& site, const HttpRequest& rq) {
   Opened o = Open(site, rq);
   if (o.refusal) return *o.refusal;
-  return RowsAnswer(o.db->Query("SELECT stand_key, source_file, property, stand, outcome, message, seconds "
+  return RowsAnswer(o,
+                    o.db->Query("SELECT stand_key, source_file, property, stand, outcome, message, seconds "
                                 "FROM stands WHERE run_id = ? ORDER BY rowid", {Int(o.run)}),
                     Param(rq, "format"), "stands");
 }
@@ -113,8 +129,10 @@ HttpResponse ResultTableRoute(Site& site, const HttpRequest& rq) {
     year = static_cast<int>(y);
   }
   const ResultRows r = o.db->TableRows(table, o.run, Param(rq, "stand"), year, kMostRows);
+  if (const auto damaged = Unread(o)) return *damaged;
   if (r.columns.empty()) return Refusal(404, "the database has no table \"" + table + "\"");
-  return RowsAnswer(r, Param(rq, "format"), SafeName(table + (Param(rq, "stand").empty() ? "" : "-" + Param(rq, "stand"))));
+  return RowsAnswer(o, r, Param(rq, "format"),
+                    SafeName(table + (Param(rq, "stand").empty() ? "" : "-" + Param(rq, "stand"))));
 }
 
 HttpResponse ResultYearRoute(Site& site, const HttpRequest& rq) {
@@ -126,15 +144,16 @@ HttpResponse ResultYearRoute(Site& site, const HttpRequest& rq) {
     j.Open('{');
     RowsJson(j, o.db->Query("SELECT DISTINCT year FROM summary WHERE run_id = ? ORDER BY year", {Int(o.run)}));
     j.Close('}');
+    if (const auto damaged = Unread(o)) return *damaged;
     return JsonAnswer(j.str());
   }
   // Each stand standing at the year's end: after its cut, when it had one.
-  return RowsAnswer(
+  const ResultRows rows =
       o.db->Query("SELECT s.* FROM summary s WHERE s.run_id = ?1 AND s.year = ?2 AND s.status <> 'CUT' AND s.rowid = "
                   "(SELECT max(rowid) FROM summary t WHERE t.run_id = ?1 AND t.year = ?2 AND t.stand_key = s.stand_key "
                   "AND t.status <> 'CUT') ORDER BY s.stand_key",
-                  {Int(o.run), Int(year)}),
-      Param(rq, "format"), "summary-" + std::to_string(year));
+                  {Int(o.run), Int(year)});
+  return RowsAnswer(o, rows, Param(rq, "format"), "summary-" + std::to_string(year));
 }
 
 HttpResponse ResultChartRoute(Site& site, const HttpRequest& rq) {
@@ -142,7 +161,9 @@ HttpResponse ResultChartRoute(Site& site, const HttpRequest& rq) {
   if (o.refusal) return *o.refusal;
   StandCourse course;
   const std::string stand = Param(rq, "stand");
-  if (!o.db->Course(o.run, stand, course)) return Refusal(404, "run " + std::to_string(o.run) + " holds no rows of stand \"" + stand + "\"");
+  const bool held = o.db->Course(o.run, stand, course);
+  if (const auto damaged = Unread(o)) return *damaged;
+  if (!held) return Refusal(404, "run " + std::to_string(o.run) + " holds no rows of stand \"" + stand + "\"");
   const std::string kind = Param(rq, "kind");
   for (const ChartKind& k : StandChartKinds())
     if (kind == k.name)
@@ -157,7 +178,10 @@ HttpResponse CompareChartRoute(Site& site, const HttpRequest& rq) {
   if (b.refusal) return *b.refusal;
   const std::string stand = Param(rq, "stand");
   std::vector<StandCourse> courses(2);
-  if (!a.db->Course(a.run, stand, courses[0]) || !b.db->Course(b.run, stand, courses[1]))
+  const bool held = a.db->Course(a.run, stand, courses[0]) && b.db->Course(b.run, stand, courses[1]);
+  if (const auto damaged = Unread(a)) return *damaged;
+  if (const auto damaged = Unread(b)) return *damaged;
+  if (!held)
     return Refusal(404, "both runs must hold stand \"" + stand + "\"");
   const std::vector<std::string> names = {
       (Param(rq, "db2").empty() ? "" : Param(rq, "db") + " ") + "run " + std::to_string(a.run),

@@ -16,6 +16,7 @@
 
 #include "plan/database.h"
 #include "plan/plan.h"
+#include "plan/plan_fields.h"
 #include "serve/json.h"
 #include "serve/paths.h"
 #include "serve/plans.h"
@@ -73,11 +74,20 @@ struct PlanNow {
 
 PlanNow ReadPlanNow(Site& site, const fs::path& file) {
   PlanNow n;
-  auto sp = std::make_unique<SpeciesTable>();
-  Devices dev;
-  n.error = ReadPlan(file, n.plan, *sp, dev, site.data);
+  std::string why;
+  if (const auto text = planread::WholeFile(file, why))
+    n.error = ServedPlan(site, file, *text, n.plan);
+  else
+    n.error = PlanError{file.string(), 0, "", "the plan file " + why};
   n.digest = PlanDigest(n.plan.text);
   return n;
+}
+
+// A plan's runs are kept under its name in the folder, however a request
+// spells it ("./p.toml" is "p.toml"); under the name as given when it names
+// no plan of the folder.
+std::string PlanKey(const Site& site, const std::optional<fs::path>& file, const std::string& asked) {
+  return file ? RelativeName(site.root, *file) : asked;
 }
 
 }  // namespace
@@ -99,9 +109,9 @@ std::string StaleBecause(const Plan& plan, const fs::path& planFile, const std::
 
 HttpResponse RunStartRoute(Site& site, const HttpRequest& rq) {
   std::string why;
-  const std::string name = Param(rq, "plan");
-  const auto file = Confined(site.root, name, why);
+  const auto file = Confined(site.root, Param(rq, "plan"), why);
   if (!file) return Refusal(404, why);
+  const std::string name = RelativeName(site.root, *file);
   {
     std::lock_guard lock(site.lock);
     auto it = site.runs.find(name);
@@ -148,7 +158,8 @@ HttpResponse RunStartRoute(Site& site, const HttpRequest& rq) {
 }
 
 HttpResponse RunCancelRoute(Site& site, const HttpRequest& rq) {
-  const std::string name = Param(rq, "plan");
+  std::string why;
+  const std::string name = PlanKey(site, Confined(site.root, Param(rq, "plan"), why), Param(rq, "plan"));
   std::lock_guard lock(site.lock);
   auto it = site.runs.find(name);
   if (it == site.runs.end() || !it->second->running) return Refusal(409, "no run of " + name + " is going on");
@@ -161,7 +172,10 @@ HttpResponse RunCancelRoute(Site& site, const HttpRequest& rq) {
   return JsonAnswer(j.str());
 }
 
-void RunJson(Site& site, Json& j, const std::string& name) {
+void RunJson(Site& site, Json& j, const std::string& asked) {
+  std::string why;
+  const auto file = Confined(site.root, asked, why);
+  const std::string name = PlanKey(site, file, asked);
   std::shared_ptr<RunJob> job;
   RunJob seen;
   {
@@ -170,8 +184,6 @@ void RunJson(Site& site, Json& j, const std::string& name) {
     if (it != site.runs.end()) job = it->second, seen = *job;
   }
   j.Open('{').Key("plan").Str(name);
-  std::string why;
-  const auto file = Confined(site.root, name, why);
   std::optional<PlanNow> now;
   fs::path database = seen.database;
   std::string digest = seen.digest;

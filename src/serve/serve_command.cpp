@@ -74,7 +74,7 @@ int ParseServeArgs(int argc, const char* const* argv, Args& a, std::ostream& out
 struct Bound {
   Site* site;
   std::ostream* out;
-  std::string shownHost;
+  std::string host;
 };
 
 // Called from the HTTP module, whose C++ library is not the program's own:
@@ -94,10 +94,8 @@ void Handle(const HttpRequest& rq, HttpResponse& rs, void* context) {
 void Announce(int port, void* context) {
   auto* b = static_cast<Bound*>(context);
   Site& site = *b->site;
-  const std::string at = b->shownHost + ":" + std::to_string(port);
-  site.hosts = {at};
-  if (b->shownHost == "127.0.0.1") site.hosts.push_back("localhost:" + std::to_string(port));
-  *b->out << "Open http://" << at << "/?token=" << site.token << "  (serving " << site.root.string()
+  ServeAt(site, b->host, port);
+  *b->out << "Open http://" << site.hosts.front() << "/?token=" << site.token << "  (serving " << site.root.string()
           << "; Ctrl-C stops it)" << std::endl;
 }
 
@@ -157,7 +155,7 @@ int ServeCommand(int argc, const char* const* argv, const fs::path& data, const 
     sigwait(&stops, &got);
     api->stop();
   }).detach();
-  Bound bound{&site, &out, a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host};
+  Bound bound{&site, &out, a.host};
   char error[256] = "";
   const int rc = api->serve(a.host == "localhost" ? "127.0.0.1" : a.host.c_str(), a.port, site.maxUpload, Handle,
                             &bound, Announce, error, sizeof error);

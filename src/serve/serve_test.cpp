@@ -1,6 +1,7 @@
 #include "serve/site.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,12 +61,19 @@ std::string FileText(const fs::path& p) {
 }
 
 TEST(ServeEscaping, TextAttributesAndJson) {
-  struct Case { const char* in; const char* xml; const char* json; } cases[] = {
+  const std::string r = "\xEF\xBF\xBD", r3 = r + r + r;  // U+FFFD in place of each byte
+  struct Case { std::string in, xml, json; } cases[] = {
       {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;",
        "\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
       {"a \"b\" & 'c'", "a &quot;b&quot; &amp; &#39;c&#39;", "\"a \\\"b\\\" \\u0026 'c'\""},
       {"tab\tline\nend\x01", "tab\tline\nend", "\"tab\\tline\\nend\\u0001\""},
       {"caf\xC3\xA9 \xFF", "caf\xC3\xA9 \xEF\xBF\xBD", "\"caf\xC3\xA9 \\ufffd\""},
+      // UTF-8 of no character: a surrogate, an overlong '/', past U+10FFFF.
+      {"a\xED\xA0\x80", "a" + r3, "\"a\\ufffd\\ufffd\\ufffd\""},
+      {"\xE0\x80\xAF", r3, "\"\\ufffd\\ufffd\\ufffd\""},
+      {"\xF4\x90\x80\x80", r3 + r, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+      // A tree is a character of both; U+FFFF one that XML cannot hold.
+      {"\xF0\x9F\x8C\xB2\xEF\xBF\xBF", "\xF0\x9F\x8C\xB2" + r, "\"\xF0\x9F\x8C\xB2\xEF\xBF\xBF\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(XmlEscape(c.in), c.xml) << c.in;
@@ -99,6 +107,30 @@ TEST(ServePaths, EveryNameStaysInTheFolder) {
   EXPECT_EQ(f.Get("/api/download", {{"file", "out/passwd"}}).status, 404);
   EXPECT_EQ(f.Get("/api/download", {{"file", "../../etc/passwd"}}).status, 404);
   EXPECT_EQ(f.Get("/api/download", {{"file", "OAKHICK.DAT"}}).body, FileText(f.dir / "OAKHICK.DAT"));
+  // A folder swapped for a link out after its check: the file as opened is refused.
+  fs::create_directories(f.dir / "swapped");
+  std::ofstream(f.dir / "swapped/passwd") << "inside\n";
+  std::string why;
+  const auto checked = Confined(f.site.root, "swapped/passwd", why);
+  ASSERT_TRUE(checked) << why;
+  EXPECT_EQ(ReadConfined(f.site.root, *checked, "swapped/passwd", why), "inside\n");
+  fs::rename(f.dir / "swapped", f.dir / "was");
+  fs::create_symlink("/etc", f.dir / "swapped");
+  EXPECT_FALSE(ReadConfined(f.site.root, *checked, "swapped/passwd", why));
+  EXPECT_EQ(why, "\"swapped/passwd\" is a link that leads out of the served folder");
+  // A named pipe is never opened: it would hold the request until a writer came.
+  ASSERT_EQ(mkfifo((f.dir / "pipe.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((f.dir / "pipe.sqlite").c_str(), 0600), 0);
+  for (const auto& [route, query] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+           {"/api/stand", {{"file", "pipe.DAT"}}},
+           {"/api/stand/chart", {{"file", "pipe.DAT"}, {"kind", "stocking"}}},
+           {"/api/download", {{"file", "pipe.DAT"}}},
+           {"/api/results", {{"db", "pipe.sqlite"}}},
+           {"/api/results/table", {{"db", "pipe.sqlite"}, {"run", "1"}, {"table", "summary"}}}}) {
+    const HttpResponse r = f.Get(route, query);
+    EXPECT_EQ(r.status, 422) << route;
+    EXPECT_NE(r.body.find("is a named pipe, not a file"), std::string::npos) << route << ": " << r.body;
+  }
   // The stands table leaves out a tree list that is a link out of the folder.
   const std::string stands = f.Get("/api/stands").body;
   EXPECT_EQ(stands.find("passwd"), std::string::npos);
@@ -151,6 +183,50 @@ TEST(ServeSecurity, TokenHostAndSignedChanges) {
   EXPECT_TRUE(fs::exists(f.dir / "p.toml"));
   change.method = "DELETE";
   EXPECT_EQ(Answer(f.site, change).status, 405);
+  // The names a browser may give the served address: on port 80 without
+  // the port; served on every address, any address of the machine (no
+  // name, which another site could point here) with the port.
+  struct HostCase { const char* served; int port; const char* host; int status; } hosts[] = {
+      {"127.0.0.1", 80, "127.0.0.1", 200},          {"127.0.0.1", 80, "localhost", 200},
+      {"127.0.0.1", 80, "127.0.0.1:80", 200},       {"127.0.0.1", 8080, "127.0.0.1", 403},
+      {"0.0.0.0", 8080, "192.168.1.5:8080", 200},   {"0.0.0.0", 8080, "[fe80::1]:8080", 200},
+      {"0.0.0.0", 8080, "localhost:8080", 200},     {"0.0.0.0", 8080, "rebound.example:8080", 403},
+      {"0.0.0.0", 8080, "192.168.1.5:9090", 403},   {"0.0.0.0", 8080, "192.168.1.5", 403},
+      {"0.0.0.0", 8080, "1.2.3:8080", 403},         {"::", 8080, "[::1]:8080", 200},
+      {"192.168.1.5", 8080, "192.168.1.5:8080", 200}, {"192.168.1.5", 8080, "127.0.0.1:8080", 403},
+  };
+  for (const HostCase& h : hosts) {
+    ServeAt(f.site, h.served, h.port);
+    rq.headers["host"] = h.host;
+    EXPECT_EQ(Answer(f.site, rq).status, h.status) << h.host << " of a server on " << h.served << ":" << h.port;
+  }
+}
+
+// A browser keeps one cookie of a name for 127.0.0.1 whatever the port:
+// two servers at once, each opened from its address, keep a cookie each.
+TEST(ServeSecurity, TwoServersAtOnceKeepTheirCookies) {
+  SiteFolder a, b;
+  ServeAt(a.site, "127.0.0.1", 8080);
+  ServeAt(b.site, "127.0.0.1", 8081);
+  b.site.token = "other";
+  auto cookie = [](Site& site, const std::string& token) {
+    HttpRequest first;
+    first.method = "GET";
+    first.path = "/";
+    first.query = {{"token", token}};
+    first.headers = {{"host", site.hosts.front()}};
+    const std::string set = Answer(site, first).headers.at("Set-Cookie");
+    return set.substr(0, set.find(';'));
+  };
+  const std::string ofA = cookie(a.site, "t0k3n"), ofB = cookie(b.site, "other");
+  EXPECT_NE(ofA.substr(0, ofA.find('=')), ofB.substr(0, ofB.find('=')));
+  HttpRequest page;
+  page.method = "GET";
+  page.path = "/";
+  page.headers = {{"host", "127.0.0.1:8080"}, {"cookie", ofB + "; " + ofA}};
+  EXPECT_EQ(Answer(a.site, page).status, 200);
+  page.headers = {{"host", "127.0.0.1:8081"}, {"cookie", ofB + "; " + ofA}};
+  EXPECT_EQ(Answer(b.site, page).status, 200);
 }
 
 // A stand whose names hold markup reaches the JSON and the chart as text;
@@ -216,6 +292,75 @@ TEST(ServePlans, CheckedByThePlanReaderAndSavedOnlyWhenItReads) {
   EXPECT_NE(good.body.find("\"database\":\"results.sqlite\""), std::string::npos);
   EXPECT_EQ(f.Post("/api/plan", {{"name", "../p.toml"}}, "stands = [\"OAKHICK.DAT\"]\n").status, 400);
   EXPECT_EQ(f.Post("/api/plan", {{"name", "p.txt"}}, "stands = [\"OAKHICK.DAT\"]\n").status, 400);
+  // A text the plan reader refuses before TOML reads it is not given to
+  // TOML either: keys nested some sixty thousand deep took all memory.
+  std::string deep = "a";
+  for (int i = 0; i < 60000; ++i) deep += ".a";
+  const HttpResponse nested = f.Post("/api/plan/check", {{"name", "p.toml"}}, deep + " = 1\n");
+  EXPECT_NE(nested.body.find("levels deep"), std::string::npos) << nested.body.substr(0, 300);
+  EXPECT_NE(nested.body.find("\"toml\":null"), std::string::npos);
+  // The text as TOML reads it is escaped as every other string of the JSON.
+  const HttpResponse markup = f.Post("/api/plan/check", {{"name", "p.toml"}}, "stands = [\"<b>&</b>.DAT\"]\n");
+  EXPECT_EQ(markup.body.find_first_of("<>&"), std::string::npos) << markup.body;
+  EXPECT_NE(markup.body.find("\\u003cb\\u003e\\u0026"), std::string::npos) << markup.body;
+}
+
+// A plan of the page reads and writes inside the served folder only, and
+// reads nothing outside it to find that out: no file outside is listed,
+// quoted or written, whether named outright or through a link.
+TEST(ServePlans, APlanOfThePageNamesNoFileOutsideTheFolder) {
+  SiteFolder f;
+  TestFolder outside;
+  const std::string o = outside.dir.string(), up = "../" + outside.dir.filename().string();
+  std::ofstream(outside.dir / "secret.csv") << "stand,species,dbh\nSECRET,WO,ten\n";
+  std::ofstream(outside.dir / "ROVOZED.DAT") << "SECRET SPECIES TABLE\n";
+  fs::copy_file(f.dir / "OAKHICK.DAT", outside.dir / "FAR.DAT");
+  fs::create_directories(f.dir / "sub");
+  fs::create_symlink(outside.dir, f.dir / "away");
+  fs::create_symlink(outside.dir / "FAR.DAT", f.dir / "sub/NEAR.DAT");
+  const std::string oak = "stands = [\"OAKHICK.DAT\"]\n";
+  struct Case { std::string text, key; } cases[] = {
+      {"stands = [\"" + o + "/*.DAT\"]\n", "stands"},
+      {"stands = [\"" + up + "/FAR.DAT\"]\n", "stands"},
+      {"stands = [\"away/*.DAT\"]\n", "stands"},
+      {"stands = [\"sub/*.DAT\"]\n", "stands"},
+      {"trees_csv = \"" + o + "/secret.csv\"\n", "trees_csv"},
+      {"trees_csv = \"away/secret.csv\"\n", "trees_csv"},
+      {oak + "species_table = \"" + up + "/ROVOZED.DAT\"\n", "species_table"},
+      {oak + "[output]\ndatabase = \"" + o + "/x.sqlite\"\n", "output.database"},
+      {oak + "[output]\ndatabase = \"../x.sqlite\"\n", "output.database"},
+      {oak + "[output]\ncsv = \"away/csv\"\n", "output.csv"},
+      {oak + "[output]\ncharts = \"" + o + "\"\n", "output.charts"},
+  };
+  for (const Case& c : cases) {
+    const HttpResponse check = f.Post("/api/plan/check", {{"name", "p.toml"}}, c.text);
+    EXPECT_NE(check.body.find("\"ok\":false,\"error\":{\"line\":"), std::string::npos) << c.text << check.body;
+    EXPECT_NE(check.body.find("\"key\":\"" + c.key + "\",\"message\":"), std::string::npos) << c.text << check.body;
+    EXPECT_NE(check.body.find("outside the served folder"), std::string::npos) << c.text << check.body;
+    EXPECT_EQ(check.body.find("SECRET"), std::string::npos) << c.text << check.body;
+    EXPECT_EQ(check.body.find("\"plan\":{"), std::string::npos) << c.text << check.body;
+    EXPECT_EQ(f.Post("/api/plan", {{"name", "p.toml"}}, c.text).status, 422) << c.text;
+    EXPECT_FALSE(fs::exists(f.dir / "p.toml"));
+    // A plan written beside the server (by hand, for vando run) is not run from the page.
+    std::ofstream(f.dir / "far.toml") << c.text;
+    const HttpResponse run = f.Post("/api/runs", {{"plan", "far.toml"}}, "");
+    EXPECT_EQ(run.status, 422) << c.text << run.body;
+    EXPECT_NE(f.Get("/api/runs", {{"plan", "far.toml"}}).body.find("outside the served folder"), std::string::npos);
+  }
+  // The database a plan writes when it names none, a link out.
+  fs::create_symlink(outside.dir / "x.sqlite", f.dir / "results.sqlite");
+  const HttpResponse linked = f.Post("/api/plan/check", {{"name", "p.toml"}}, oak);
+  EXPECT_NE(linked.body.find("\"key\":\"output.database\",\"message\":\"\\\"results.sqlite\\\" is outside"),
+            std::string::npos) << linked.body;
+  EXPECT_TRUE(f.site.runs.empty());
+  EXPECT_FALSE(fs::exists(outside.dir / "x.sqlite"));
+  EXPECT_FALSE(fs::exists(f.dir.parent_path() / "x.sqlite"));
+  // Names that stay inside, through ".." or a link, are a plan's as before.
+  fs::create_symlink("../OAKHICK.DAT", f.dir / "sub/OAK.DAT");
+  const HttpResponse inside =
+      f.Post("/api/plan/check", {{"name", "p.toml"}},
+             "stands = [\"sub/../SLPINE.DAT\", \"sub/OAK.DAT\"]\n[output]\ndatabase = \"sub/r.sqlite\"\n");
+  EXPECT_NE(inside.body.find("\"ok\":true"), std::string::npos) << inside.body;
 }
 
 // A plan run in the process as vando run runs it; the routes read its
@@ -283,6 +428,32 @@ TEST(ServeResults, TablesYearsAndChartsOfARun) {
   std::ofstream(f.dir / "p.toml", std::ios::app) << "# another text\n";
   const std::string changed = f.Get("/api/runs", {{"plan", "p.toml"}}).body;
   EXPECT_NE(changed.find("the plan changed since its last run"), std::string::npos) << changed;
+  // A database damaged where the summary's rows lie: the rows that read are
+  // not passed off as the whole table.
+  ASSERT_EQ(sqlite3_open((f.dir / "results.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "SELECT (SELECT rootpage FROM sqlite_master WHERE name = 'summary'), "
+                         "(SELECT page_size FROM pragma_page_size)", -1, &q, nullptr);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  const long long page = (sqlite3_column_int64(q, 0) - 1) * sqlite3_column_int64(q, 1);
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  fs::copy_file(f.dir / "results.sqlite", f.dir / "damaged.sqlite");
+  {
+    std::fstream damage(f.dir / "damaged.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(page + 8);
+    damage << std::string(64, '\xff');  // the page's cell pointers, past its end
+  }
+  for (const auto& [route, query] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+           {"/api/results/table", {{"table", "summary"}, {"format", "csv"}}},
+           {"/api/results/year", {{"year", "2034"}}},
+           {"/api/results/chart", {{"stand", "OAKHICK.DAT"}, {"kind", "yield"}}}}) {
+    auto withDb = query;
+    withDb["db"] = "damaged.sqlite", withDb["run"] = "1";
+    const HttpResponse r = f.Get(route, withDb);
+    EXPECT_EQ(r.status, 422) << route << ": " << r.body.substr(0, 200);
+    EXPECT_NE(r.body.find("damaged.sqlite: database disk image is malformed"), std::string::npos) << route;
+  }
 }
 
 TEST(ServeRuns, ASecondRunOfAPlanGoingOnIsRefused) {
@@ -299,6 +470,14 @@ TEST(ServeRuns, ASecondRunOfAPlanGoingOnIsRefused) {
   job->running = false;
   EXPECT_EQ(f.Post("/api/runs/cancel", {{"plan", "p.toml"}}, "").status, 409);
   EXPECT_EQ(f.Post("/api/runs", {{"plan", "../p.toml"}}, "").status, 404);
+  // The same plan by another name of it is the same plan.
+  job->running = true;
+  for (const char* alias : {"./p.toml", ".//p.toml"}) {
+    const HttpResponse again = f.Post("/api/runs", {{"plan", alias}}, "");
+    EXPECT_EQ(again.status, 409) << alias << ": " << again.body;
+  }
+  EXPECT_NE(f.Get("/api/runs", {{"plan", "./p.toml"}}).body.find("\"state\":\"running\""), std::string::npos);
+  job->running = false;
 }
 
 }  // namespace

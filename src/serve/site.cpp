@@ -1,5 +1,7 @@
 #include "serve/site.h"
 
+#include <arpa/inet.h>
+
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -10,7 +12,12 @@
 namespace vando {
 namespace {
 
-constexpr const char* kCookie = "vando_token";
+// A browser keeps one cookie of a name for a host whatever its port: each
+// port's server has a name of its own, so that two at once do not take
+// each other's place.
+std::string CookieName(const Site& site) {
+  return site.port ? "vando_token_" + std::to_string(site.port) : "vando_token";
+}
 constexpr const char* kTokenHeader = "x-vando-token";
 
 // Compared in time that does not depend on where they differ.
@@ -26,9 +33,9 @@ std::string Header(const HttpRequest& rq, const std::string& name) {
   return it == rq.headers.end() ? "" : it->second;
 }
 
-std::string CookieToken(const HttpRequest& rq) {
+std::string CookieToken(const Site& site, const HttpRequest& rq) {
   const std::string cookies = Header(rq, "cookie");
-  const std::string want = std::string(kCookie) + "=";
+  const std::string want = CookieName(site) + "=";
   std::size_t at = 0;
   while (at < cookies.size()) {
     const std::size_t b = cookies.find_first_not_of(' ', at);
@@ -134,17 +141,30 @@ HttpResponse Refusal(int status, const std::string& why) {
 
 namespace {
 
+// A page of another site that a name of ours resolves to (DNS rebinding)
+// comes with its own Host.
+bool HostAccepted(const Site& site, std::string host) {
+  // A browser leaves out the port 80 of http.
+  if (site.port == 80 && (host.empty() || host.back() == ']' || host.find(':') == std::string::npos)) host += ":80";
+  for (const std::string& h : site.hosts)
+    if (h == host) return true;
+  const std::string at = ":" + std::to_string(site.port);
+  if (!site.anyAddress || host.size() <= at.size() || host.compare(host.size() - at.size(), at.size(), at) != 0)
+    return false;
+  const std::string name = host.substr(0, host.size() - at.size());
+  in6_addr address;
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+    return inet_pton(AF_INET6, name.substr(1, name.size() - 2).c_str(), &address) == 1;
+  return inet_pton(AF_INET, name.c_str(), &address) == 1;
+}
+
 HttpResponse Routed(Site& site, const HttpRequest& rq) {
-  // A page of another site that a name of ours resolves to (DNS rebinding)
-  // comes with its own Host.
-  const std::string host = Header(rq, "host");
-  bool hostOk = false;
-  for (const std::string& h : site.hosts) hostOk = hostOk || h == host;
-  if (!hostOk) return Security(403, "forbidden: this server answers only to " + site.hosts.front());
+  if (!HostAccepted(site, Header(rq, "host")))
+    return Security(403, "forbidden: this server answers only to " + site.hosts.front());
 
   const std::string header = Header(rq, kTokenHeader);
   const bool signedRequest = SameToken(header, site.token);
-  const bool cookie = SameToken(CookieToken(rq), site.token);
+  const bool cookie = SameToken(CookieToken(site, rq), site.token);
   const bool change = rq.method != "GET" && rq.method != "HEAD";
   if (change && rq.method != "POST" && rq.method != "PUT") return Security(405, "method not allowed");
   // A change needs the token in a header, which no form of another site can send.
@@ -154,7 +174,7 @@ HttpResponse Routed(Site& site, const HttpRequest& rq) {
     if (rq.path == "/" && SameToken(Param(rq, "token"), site.token)) {
       HttpResponse r = Text(303, "see /");
       r.headers["Location"] = "/";
-      r.headers["Set-Cookie"] = std::string(kCookie) + "=" + site.token + "; Path=/; HttpOnly; SameSite=Strict";
+      r.headers["Set-Cookie"] = CookieName(site) + "=" + site.token + "; Path=/; HttpOnly; SameSite=Strict";
       return r;
     }
     return Security(403, "forbidden: open the address vando serve printed, with its token");
@@ -173,6 +193,16 @@ HttpResponse Routed(Site& site, const HttpRequest& rq) {
 }
 
 }  // namespace
+
+void ServeAt(Site& site, const std::string& host, int port) {
+  const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  const std::string at = ":" + std::to_string(port);
+  site.hosts = {shown + at};
+  site.port = port;
+  site.anyAddress = host == "0.0.0.0" || host == "::";
+  if (host == "127.0.0.1" || site.anyAddress) site.hosts.push_back("localhost" + at);
+  if (host == "localhost") site.hosts.push_back("127.0.0.1" + at);
+}
 
 HttpResponse Answer(Site& site, const HttpRequest& rq) {
   HttpResponse r = Routed(site, rq);

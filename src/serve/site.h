@@ -48,6 +48,8 @@ struct Site {
   std::string exe;             // this program, for the runs' children
   std::string token;
   std::vector<std::string> hosts;  // Host headers accepted ("127.0.0.1:8080")
+  int port = 0;                    // served on, when known
+  bool anyAddress = false;         // on every address of the machine
   std::size_t maxUpload = 16 << 20;
 
   std::mutex lock;  // guards everything below
@@ -57,6 +59,12 @@ struct Site {
   long long speciesTime = 0;
   std::map<std::string, std::shared_ptr<RunJob>> runs;  // by plan
 };
+
+// Serving on `host` (as --host gives it) and `port`: the Host headers
+// accepted, the first of them the address printed. Served on every address
+// (0.0.0.0 or ::), any address of the machine with the port is accepted
+// too, but no name: a name is what another site can point here.
+void ServeAt(Site& site, const std::string& host, int port);
 
 // Answers one request: the security checks, then the route.
 HttpResponse Answer(Site& site, const HttpRequest& rq);
@@ -93,9 +101,9 @@ std::string Param(const HttpRequest& rq, const std::string& name);
 std::shared_ptr<SpeciesTable> SiteSpecies(Site& site, std::string& why);
 // The figures of every stand file of the folder, read afresh where a file changed.
 std::vector<StandFigures> FolderStands(Site& site);
-// A stand file read into `p` (its species table set); false when it does
-// not read (the program's console says why).
-bool ReadStandFile(const std::filesystem::path& file, Program& p);
+// A stand file of the folder `root` read into `p` (its species table set);
+// false when it does not read (the program's console says why).
+bool ReadStandFile(const std::filesystem::path& root, const std::filesystem::path& file, Program& p);
 // A chart drawn for the answer: SVG (`format` empty or "svg") or PNG,
 // offered under the file name `name`.
 HttpResponse ChartAnswer(const std::function<void(Canvas&)>& draw, const std::string& format,

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "charts/charts.h"
 #include "charts/cairo_backend.h"
@@ -149,11 +149,13 @@ std::shared_ptr<SpeciesTable> SiteSpecies(Site& site, std::string& why) {
   return site.species;
 }
 
-bool ReadStandFile(const fs::path& file, Program& p) {
-  std::ifstream in(file, std::ios::binary);
+bool ReadStandFile(const fs::path& root, const fs::path& file, Program& p) {
+  std::string why;
+  const auto text = ReadConfined(root, file, file.filename().string(), why);
+  std::istringstream in(text.value_or(""));
   try {
-    if (!in) {
-      p.con.Say(" Cannot open \"" + file.filename().string() + "\".");
+    if (!text) {
+      p.con.Say(" " + why + ".");
       FatalStop(p.con);
     }
     ReadOpenedTreeList(p, file.filename().string(), in);
@@ -184,7 +186,7 @@ std::vector<StandFigures> FolderStands(Site& site) {
       f.error = why;
     } else {
       auto q = Quiet(*sp);
-      if (!ReadStandFile(file, q->p)) f.error = q->Said();
+      if (!ReadStandFile(site.root, file, q->p)) f.error = q->Said();
       else f = Figures(q->p);
     }
     f.file = name;
@@ -232,9 +234,13 @@ OneStand ReadOne(Site& site, const HttpRequest& rq) {
     s.refusal = Refusal(500, why);
     return s;
   }
-  s.q = Quiet(*s.sp);
   s.name = RelativeName(site.root, *file);
-  if (!ReadStandFile(*file, s.q->p)) s.refusal = Refusal(422, s.name + ": " + s.q->Said());
+  if (const std::string no = NotAFile(*file, s.name); !no.empty()) {
+    s.refusal = Refusal(422, no);
+    return s;
+  }
+  s.q = Quiet(*s.sp);
+  if (!ReadStandFile(site.root, *file, s.q->p)) s.refusal = Refusal(422, s.name + ": " + s.q->Said());
   return s;
 }
 

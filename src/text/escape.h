@@ -10,11 +10,13 @@
 namespace vando {
 
 // & < > " ' as entities; control characters other than tab and line ends,
-// which XML 1.0 cannot hold, dropped. Safe in text and in quoted attributes.
+// which XML 1.0 cannot hold, dropped; bytes that are no UTF-8 character,
+// and U+FFFE and U+FFFF, become U+FFFD. Safe in text and in quoted attributes.
 std::string XmlEscape(std::string_view s);
 // A JSON string literal, quotes included: " \ and control characters
 // escaped, and < > & as \u escapes so that the text is inert inside HTML.
-// Bytes that are not UTF-8 become U+FFFD.
+// Bytes that are no UTF-8 character (overlong forms and surrogates
+// included) become U+FFFD.
 std::string JsonString(std::string_view s);
 
 }  // namespace vando
