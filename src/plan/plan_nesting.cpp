@@ -80,10 +80,12 @@ Fail Nesting(const std::string& file, std::string_view t) {
       continue;
     }
     if (c == '"' || c == '\'') {
+      const std::size_t opened = i;
       i = StringEnd(t, i, line);
-      // A line end counted inside the string starts the line after it.
-      const std::size_t nl = t.rfind('\n', i);
-      if (nl != std::string_view::npos && nl + 1 > lineStart) lineStart = nl + 1;
+      // A line end counted inside the string starts the line after it; only
+      // the string is searched, so a long line of strings stays linear.
+      const std::size_t nl = t.substr(opened, i - opened + 1).rfind('\n');
+      if (nl != std::string_view::npos) lineStart = opened + nl + 1;
       continue;
     }
     bool deeper = false;
