@@ -324,7 +324,7 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
   {
     ResultsDatabase db("r.sqlite");
     bool resumed = true;
-    RunRecord planA{"plan A", "v", "A=5", "", 2, "/p/plan.toml", {"runopt", "econ", "species", {{"S1.DAT", "d1"}}}};
+    RunRecord planA{"plan A", "v", "A=5", "", 2, "/p/plan.toml", {"runopt", "econ", "species", {{"S1.DAT", "d1"}}, {}}};
     const std::int64_t a = db.BeginRun(planA, resumed);
     EXPECT_FALSE(resumed);
     StandRows s;
@@ -378,7 +378,7 @@ TEST(ResultsDatabase, AResumeWhoseInputsChangedIsRefusedUnlessRestarted) {
   ResultsDatabase db("r.sqlite");
   bool resumed = false;
   const RunRecord before{"plan", "v", "A=5 B=10", "", 2, "/p/plan.toml",
-                         {"runopt", "econ", "species", {{"S1.DAT", "d1"}, {"S2.DAT", "d2"}}}};
+                         {"runopt", "econ", "species", {{"S1.DAT", "d1"}, {"S2.DAT", "d2"}}, {}}};
   const std::int64_t id = db.BeginRun(before, resumed);
   StandRows s;
   s.key = "S1.DAT";
@@ -459,7 +459,7 @@ TEST(ResultsDatabase, RefusesADatabaseOfSomethingElse) {
 // Pages damaged under a run to resume: SQLite's quick check refuses it.
 TEST(ResultsDatabase, RefusesToResumeADamagedDatabase) {
   TestFolder f;
-  const RunRecord run{"plan", "v", "A=5", "", 40, "", {"", "", "", {}}};
+  const RunRecord run{"plan", "v", "A=5", "", 40, "", {"", "", "", {}, {}}};
   {
     ResultsDatabase db("r.sqlite");
     bool resumed = false;
