@@ -231,6 +231,29 @@ TEST(Prescriptions, StandsCsvGivesAcresGroupsAndGuides) {
             "SHORTLEAF PINE");
   EXPECT_EQ(q.One("SELECT acres FROM tract_summary WHERE tract_group = 'ALL' AND year = 2024 AND status = 'BEFORE'"),
             "52.5");
+  // The acres, groups and guide are the stand's as much as its trees: a
+  // resume after any of them changed would hold stands of two settings.
+  auto again = [&](const std::string& csv, std::string& err) {
+    std::ofstream(f.dir / "STANDS.CSV") << csv;
+    RunArgs a;
+    a.plan = (f.dir / "plan.toml").string();
+    a.database = (f.dir / "r.sqlite").string();
+    std::ostringstream out, e;
+    const int status = RunPlan(a, "", out, e, false, "test");
+    err = e.str();
+    return status;
+  };
+  for (const auto& [from, to] : {std::pair{"12.5", "15"}, {"oak  ridge", "oak"}, {"shortleaf pine\n", "oak\n"}}) {
+    std::string changed = stands, err;
+    changed.replace(changed.find(from), std::string(from).size(), to);
+    EXPECT_EQ(again(changed, err), 2) << from;
+    EXPECT_NE(err.find("cannot be resumed, its inputs have changed: the tree list of the stand North 40 upper "
+                       "ridge has changed"),
+              std::string::npos)
+        << from << ": " << err;
+  }
+  std::string err;
+  EXPECT_EQ(again(stands, err), 0) << err;
   stands.replace(stands.find("12.5"), 4, "-3");
   std::ofstream(f.dir / "STANDS.CSV") << stands;
   Plan plan;

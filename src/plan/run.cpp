@@ -131,7 +131,7 @@ RunInputs InputsOf(const Plan& plan, const std::vector<const PlanStand*>& stands
   for (const PlanStand* s : stands) {
     std::string text;
     StandInput(*s, text);
-    in.stands[s->key] = InputDigest(text);
+    in.stands[s->key] = StandDigest(*s, text);
   }
   return in;
 }
@@ -409,7 +409,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       if (it == byKey.end()) return std::string();
       std::string text;
       StandInput(*it->second, text);
-      return InputDigest(text);
+      return StandDigest(*it->second, text);
     };
     bool resumed = false;
     const std::int64_t runId = db.BeginRun(record, resumed, a.restart);
