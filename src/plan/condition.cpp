@@ -145,10 +145,18 @@ class Parser {
       tok_.text = text_.substr(from, n);
     };
     if (std::isdigit(c) || c == '.' || c == '-') {
+      auto digit = [&](std::size_t at) {
+        return at < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at]));
+      };
       std::size_t n = 1;
-      while (from + n < text_.size() &&
-             (std::isdigit(static_cast<unsigned char>(text_[from + n])) || text_[from + n] == '.'))
-        ++n;
+      while (digit(from + n) || (from + n < text_.size() && text_[from + n] == '.')) ++n;
+      // An exponent, 1e3 or 2.5E-1, as TOML writes numbers too.
+      if (from + n < text_.size() && (text_[from + n] == 'e' || text_[from + n] == 'E')) {
+        std::size_t e = n + 1;
+        if (from + e < text_.size() && (text_[from + e] == '+' || text_[from + e] == '-')) ++e;
+        while (digit(from + e)) ++e;
+        n = e;
+      }
       take(Token::Number, n);
       const char* b = tok_.text.data();
       const char* end = b + tok_.text.size();
@@ -183,6 +191,12 @@ class Parser {
 }  // namespace
 
 std::optional<Condition> Condition::Parse(std::string_view text, ConditionError& error) {
+  if (text.size() > kLongestCondition) {
+    error.column = static_cast<int>(kLongestCondition) + 1;
+    error.message = "the condition is " + std::to_string(text.size()) + " characters long; a condition holds at most " +
+                    std::to_string(kLongestCondition);
+    return std::nullopt;
+  }
   Condition c;
   c.text_ = std::string(text);
   Parser p(text, c.program_);
