@@ -18,6 +18,10 @@ namespace {
 
 constexpr double kMostAcres = 1e7;
 
+// Acres above 0 and at most kMostAcres, as the run holds them (a float:
+// 1e-50 would be none).
+bool GoodAcres(double a) { return a > 0 && a <= kMostAcres && static_cast<float>(a) > 0; }
+
 // "oak" or "shortleaf pine", as a plan or STANDS.CSV names a guide: 0 when neither.
 int GuideNamed(const std::string& name) {
   const std::string k = ColumnKey(name);
@@ -50,7 +54,7 @@ Fail Acres(const Reader& r, const toml::table& t) {
   for (auto&& [k, v] : *at) {
     const std::string key = "acres." + std::string(k.str());
     const std::optional<double> a = v.value<double>();
-    if (!v.is_number() || !a || !(*a > 0 && *a <= kMostAcres))
+    if (!v.is_number() || !a || !GoodAcres(*a))
       return r.Error(&v, key, "must be a number of acres above 0 and at most 10000000");
     int matched = 0;
     for (PlanStand& s : r.plan.stands) {
@@ -151,7 +155,7 @@ Fail StandsCsvColumns(const Reader& r, const toml::table& t, const std::string& 
     };
     if (const std::string a = field(row, "acres"); !a.empty()) {
       double v = 0;
-      if (!ParseImportNumber(a, v) || !(v > 0 && v <= kMostAcres))
+      if (!ParseImportNumber(a, v) || !GoodAcres(v))
         return bad("acres", a, "is not a number of acres above 0 and at most 10000000");
       s->acres = static_cast<float>(v);
     }

@@ -156,6 +156,20 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
        "plan.toml:7: guides.b: the stand OAKHICK.DAT is in the groups a and b, whose guides differ"},
       {"stands = [\"OAKHICK.DAT\"]\n[guides]\npine = \"shortleaf pine\"\n", "guides.pine: \"pine\" is no group of the plan"},
       {"stands = [\"OAKHICK.DAT\"]\n[output]\ndetail = \"trees\"\n", "plan.toml:3: output.detail: must be \"stand\" or \"classes\""},
+      // Acres too few for a figure (none, as the run holds them), and keys
+      // given twice, quoted as patterns are, named as written.
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = 1e-50\n",
+       "plan.toml:3: acres.OAK*: must be a number of acres above 0 and at most 10000000"},
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = 1\n'OAK*' = 2\n",
+       "plan.toml:4: the key 'OAK*' is given twice (cannot redefine existing integer)"},
+      {"stands = [\"OAKHICK.DAT\"]\n[groups]\noak = [\"OAK*\"]\n  \"oak\"   = [\"*\"]\n",
+       "plan.toml:4: the key \"oak\" is given twice (cannot redefine existing array)"},
+      {"stands = [\"OAKHICK.DAT\"]\neconomics = {discount_rate = 5, \"discount_rate\" = 6}\n",
+       "plan.toml:2: the key \"discount_rate\" is given twice (cannot redefine existing integer)"},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nC = 1\nC = 2\n",
+       "plan.toml:4: the key C is given twice (cannot redefine existing integer)"},
+      {"stands = [\"OAKHICK.DAT\"]\n[\"acres\"]\n[acres]\n",
+       "plan.toml:3: the table [acres] is given twice (cannot redefine existing table)"},
   };
   for (const auto& c : cases) {
     PlanFolder f;
