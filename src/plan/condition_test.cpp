@@ -59,6 +59,8 @@ TEST(Condition, GoodConditionsAndTheirValues) {
       {"cuft == 1.85e+3 and tpa == 3.1e2 and ba < .1e3", true},
       {"qmd > 76e-1 or qmd < -7.6E-1", false},
       {"ba > 96.49 and ba < 96.51 and .5 < 1. and -3 < -2.5", true},
+      // Written over several lines of a TOML string.
+      {"stocking > 100\n  and age >= 30\r\n", true},
   };
   for (const Case& c : cases) {
     ConditionError e;
@@ -98,6 +100,7 @@ TEST(Condition, BadConditionsNameTheColumnAndWhatWasExpected) {
       {"ba / 2 > 100", 4, "expected a comparison (<, <=, >, >=, ==, !=), found \"/\""},
       {"ba > 100 - 20", 10, "expected \"and\", \"or\" or the end of the condition, found \"-\""},
       {"ba > 100 AND age > 3", 10, "expected \"and\", \"or\" or the end of the condition, found \"AND\""},
+      {"age > 1 \x07", 9, "expected \"and\", \"or\" or the end of the condition, found \"\\x07\""},
       {"Stocking > 100", 1,
        "\"Stocking\" is no figure of a stand; known: year, age, cycle, tpa, ba, qmd, stocking, "
        "b_line_ba, sdi, cuft, bdft"},
@@ -149,6 +152,10 @@ TEST(Condition, FiguresOfNamesEachFigureOnceWithItsValue) {
   const auto c = Condition::Parse("stocking > 100 and age >= 30 or stocking < 20", e);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->FiguresOf(Stand()), "age 40, stocking 112.5");
+  // The log names a condition on one line.
+  const auto lines = Condition::Parse("\n  stocking > 100\n\tand  age >= 30\r\n", e);
+  ASSERT_TRUE(lines) << e.message;
+  EXPECT_EQ(lines->Text(), "stocking > 100 and age >= 30");
 }
 
 }  // namespace
