@@ -13,6 +13,7 @@
 #include "stand/species_file.h"
 #include "stocking/stocking.h"
 #include "text/format.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace {
@@ -250,7 +251,8 @@ std::string PlanError::What() const {
   if (line > 0) s += ":" + std::to_string(line);
   s += ": ";
   if (!key.empty()) s += key + ": ";
-  return s + message;
+  // A key or value written with the plan's escapes may be anything.
+  return Escaped(s + message);
 }
 
 std::string OptionsText(const RunOptions& o) {
