@@ -16,6 +16,9 @@ Fail Activity(const Reader& r, const toml::table& t, const std::string& where, P
   if (Fail f = Text(r, t, where, "name", name)) return f;
   if (!name) return r.Error(&t, Key(where, "name"), "the activity needs a name");
   if (name->size() > 12) return r.Error(t.get("name"), Key(where, "name"), "holds at most 12 characters");
+  // It is typed into the economics menu as a person types it: one line.
+  if (std::any_of(name->begin(), name->end(), [](char c) { return c < 0x20 || c > 0x7e; }))
+    return r.Error(t.get("name"), Key(where, "name"), "holds a character that is not printable ASCII, as a name typed is");
   a.name = *name;
   if (Fail f = Text(r, t, where, "kind", kind)) return f;
   if (!kind || (*kind != "cost" && *kind != "revenue"))

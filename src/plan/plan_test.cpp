@@ -175,6 +175,8 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
       {"stands = [\"OAKHICK.DAT\"]\n\"k\\u001b[31m\" = 1\n", "plan.toml:2: k\\x1B[31m: unknown key"},
       {"stands = [\"OAKHICK.DAT\"]\n[groups]\n\"a\\u0007b\" = [\"OAK*\"]\n",
        "plan.toml:3: groups.a\\x07b: a group's name holds no blanks or control characters and is not ALL"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[economics.activity]]\nname = \"TAX\\nX\"\nkind = \"cost\"\nyear = 2030\namount = 5\n",
+       "plan.toml:3: economics.activity[1].name: holds a character that is not printable ASCII, as a name typed is"},
       {"stands = [\"OAKHICK.DAT\"]\n[options]\nC = 1\nC = 2\n",
        "plan.toml:4: the key C is given twice (cannot redefine existing integer)"},
       {"stands = [\"OAKHICK.DAT\"]\n[\"acres\"]\n[acres]\n",
