@@ -1,6 +1,7 @@
 // A plan's economics: the settings of the economics menu and the diary's
 // activities.
 #include <algorithm>
+#include <sstream>
 
 #include "plan/plan_fields.h"
 #include "stand/species_file.h"
@@ -43,8 +44,15 @@ Fail Activity(const Reader& r, const toml::table& t, const std::string& where, P
       const toml::array* pair = e.as_array();
       if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_number())
         return r.Error(&e, Key(where, "occurrences"), "must be a list of [YEAR, AMOUNT]");
+      // As an amount is held (Real): a figure of nan or 1e30 fails the plan, not each stand.
+      const double amount = (*pair)[1].value<double>().value_or(0);
+      if (!FigureInRange(amount)) {
+        std::ostringstream v;
+        v << amount;
+        return r.Error(&e, Key(where, "occurrences"), "the amount " + v.str() + " is out of range");
+      }
       a.occurrences.push_back({static_cast<int>(std::clamp<long long>((*pair)[0].as_integer()->get(), -1, 99999)),
-                               static_cast<float>((*pair)[1].value<double>().value_or(0))});
+                               static_cast<float>(amount)});
     }
     a.type = a.occurrences.size() == 1 ? 1 : 3;
     if (a.type == 1) {
