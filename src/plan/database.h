@@ -32,7 +32,10 @@
 //   and after any resume.
 // - Every table but runs has an index on (run_id, stand_key).
 // - Write-ahead log with synchronous=NORMAL: a process killed at any moment
-//   (SIGKILL too) leaves the last committed stand as the last one.
+//   (SIGKILL too) leaves the last committed stand as the last one. While a
+//   run goes on, a connection of its own copies the log into the file
+//   (passive checkpoints); the run's own connection, closed last, removes
+//   the log.
 #pragma once
 
 #include <cstdint>
