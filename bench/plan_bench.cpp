@@ -52,8 +52,18 @@ std::string TenCycleKeys() {
   return keys + "3\n\n\n";
 }
 
+// The work folder, removed when the benchmarks end: a thousand stands and
+// their databases, some 40 MB a run.
+struct WorkFolder {
+  fs::path dir;
+  ~WorkFolder() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
 fs::path Workdir() {
-  static fs::path dir = [] {
+  static WorkFolder folder{[] {
     fs::path d = fs::temp_directory_path() / ("vando-plan-bench-" + std::to_string(getpid()));
     fs::create_directories(d / "stands");
     fs::copy(fs::path(VANDO_SOURCE_DIR) / "tests/fixtures/base", d,
@@ -68,8 +78,8 @@ fs::path Workdir() {
                                       << "[output]\ndetail = \"classes\"\n";
     std::ofstream(d / "ten_cycles.keys") << TenCycleKeys();
     return d;
-  }();
-  return dir;
+  }()};
+  return folder.dir;
 }
 
 void StandFromPlan(benchmark::State& state, const char* planFile) {

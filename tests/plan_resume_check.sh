@@ -128,13 +128,14 @@ peak_threads() {
 }
 if command -v taskset >/dev/null && [ "$(nproc --all)" -gt 2 ]; then
   n=$(peak_threads taskset -c 0 "$bin" run plan.toml --database cpu.sqlite)
-  # One worker, the writer and the signal watcher.
-  check "taskset -c 0: $n threads" test "$n" -le 3
+  # One worker, the writer, the signal watcher and the checkpointer.
+  check "taskset -c 0: $n threads" test "$n" -le 4
 else
   echo "SKIPPED: the CPU affinity check needs taskset and more than two CPUs"
 fi
+# 20 workers, the writer, the signal watcher and the checkpointer.
 n=$(peak_threads "$bin" run two.toml --jobs 1000 --database few.sqlite)
-check "--jobs 1000 on 20 stands: $n threads" test "$n" -le 22
+check "--jobs 1000 on 20 stands: $n threads" test "$n" -le 23
 "$bin" run plan.toml --jobs 1000000 > out 2> err
 check "--jobs 1000000: exit 2" test $? = 2
 check "--jobs 1000000: the limit" grep -q -- "--jobs needs a number from 1 to 1024" err

@@ -7,6 +7,7 @@
 #include "reports/reports.h"
 #include "stocking/stocking.h"
 #include "text/format.h"
+#include "text/printable.h"
 
 namespace vando {
 
@@ -19,6 +20,9 @@ constexpr int kDeepest = 32;  // parentheses and nots within each other
 constexpr std::size_t kStack = 128;
 
 using Node = Condition::Node;
+
+// A condition may run over several lines of a TOML string.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 struct Token {
   enum Kind { End, Number, Word, Op, Open, Close, Bad } kind = End;
@@ -124,7 +128,7 @@ class Parser {
   bool IsWord(std::string_view w) const { return tok_.kind == Token::Word && tok_.text == w; }
   std::string Found() const {
     if (tok_.kind == Token::End) return "the end of the condition";
-    return "\"" + std::string(tok_.text) + "\"";
+    return "\"" + Escaped(tok_.text) + "\"";
   }
   bool Fail(ConditionError& e, std::string message) const {
     e.column = tok_.column;
@@ -133,7 +137,7 @@ class Parser {
   }
 
   void Next() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
     tok_ = Token{};
     tok_.column = static_cast<int>(at_) + 1;
     if (at_ >= text_.size()) return;
@@ -145,10 +149,18 @@ class Parser {
       tok_.text = text_.substr(from, n);
     };
     if (std::isdigit(c) || c == '.' || c == '-') {
+      auto digit = [&](std::size_t at) {
+        return at < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at]));
+      };
       std::size_t n = 1;
-      while (from + n < text_.size() &&
-             (std::isdigit(static_cast<unsigned char>(text_[from + n])) || text_[from + n] == '.'))
-        ++n;
+      while (digit(from + n) || (from + n < text_.size() && text_[from + n] == '.')) ++n;
+      // An exponent, 1e3 or 2.5E-1, as TOML writes numbers too.
+      if (from + n < text_.size() && (text_[from + n] == 'e' || text_[from + n] == 'E')) {
+        std::size_t e = n + 1;
+        if (from + e < text_.size() && (text_[from + e] == '+' || text_[from + e] == '-')) ++e;
+        while (digit(from + e)) ++e;
+        n = e;
+      }
       take(Token::Number, n);
       const char* b = tok_.text.data();
       const char* end = b + tok_.text.size();
@@ -183,8 +195,19 @@ class Parser {
 }  // namespace
 
 std::optional<Condition> Condition::Parse(std::string_view text, ConditionError& error) {
+  if (text.size() > kLongestCondition) {
+    error.column = static_cast<int>(kLongestCondition) + 1;
+    error.message = "the condition is " + std::to_string(text.size()) + " characters long; a condition holds at most " +
+                    std::to_string(kLongestCondition);
+    return std::nullopt;
+  }
   Condition c;
-  c.text_ = std::string(text);
+  // On one line, as the log names it.
+  for (const char ch : text) {
+    if (!IsBlank(ch)) c.text_ += ch;
+    else if (!c.text_.empty() && c.text_.back() != ' ') c.text_ += ' ';
+  }
+  if (!c.text_.empty() && c.text_.back() == ' ') c.text_.pop_back();
   Parser p(text, c.program_);
   if (!p.Parse(error)) return std::nullopt;
   for (const Node& x : c.program_)

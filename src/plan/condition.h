@@ -43,6 +43,10 @@ struct ConditionError {
   std::string message;
 };
 
+// The longest condition, in characters: its text goes into the log line
+// of every step it skips.
+constexpr std::size_t kLongestCondition = 1000;
+
 class Condition {
  public:
   // The condition of `text`, or nothing with `error` set.

@@ -1,10 +1,13 @@
 #include "plan/database.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +15,8 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "text/digest.h"
@@ -226,6 +231,66 @@ static void ConfigureSqlite() {
   (void)done;
 }
 
+class ResultsDatabase::Checkpointer {
+ public:
+  explicit Checkpointer(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      return;  // the close copies the log alone, as without it
+    }
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // A signal for the run is the run's to take, never this thread's: it
+    // starts with every signal blocked.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(m_);
+      over_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    sqlite3_close(db_);
+  }
+  // Something new was committed.
+  void Poke() {
+    {
+      std::lock_guard lock(m_);
+      ++commits_;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(m_);
+    for (std::uint64_t done = 0;;) {
+      wake_.wait(lock, [&] { return over_ || commits_ != done; });
+      if (over_) return;
+      done = commits_;
+      lock.unlock();
+      // Passive: never in the writer's way; what it cannot copy now the next one does.
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+  sqlite3* db_ = nullptr;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::uint64_t commits_ = 0;
+  bool over_ = false;
+};
+
+void ResultsDatabase::CheckpointAlongside() {
+  if (!checkpointer_) checkpointer_ = std::make_unique<Checkpointer>(path_);
+}
+
 ResultsDatabase::ResultsDatabase(const std::string& path) : path_(path) {
   ConfigureSqlite();
   RefuseLinks(path);
@@ -317,48 +382,64 @@ StandImage ResultsDatabase::TakeImage() {
 }
 
 void ResultsDatabase::CommitImage(std::int64_t runId, StandImage image) {
-  if (!blockAttached_) Exec("ATTACH ':memory:' AS stand_block");
-  blockAttached_ = true;
-  // The image is SQLite's to free from here on, whatever happens.
-  unsigned char* data = image.data;
-  image.data = nullptr;
-  if (sqlite3_deserialize(db_, "stand_block", data, image.size, image.size,
-                          SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
-    throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  std::vector<StandImage> one;
+  one.push_back(std::move(image));
+  CommitImages(runId, std::move(one));
+}
+
+void ResultsDatabase::CommitImages(std::int64_t runId, std::vector<StandImage> images) {
+  if (images.size() > kImagesPerCommit) throw DatabaseError("too many blocks for one transaction");
+  // An image is copied from a schema of its own: a transaction that has
+  // read a schema holds it until it ends.
+  for (; attached_ < images.size(); ++attached_)
+    Exec("ATTACH ':memory:' AS stand_block" + std::to_string(attached_));
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    // The image is SQLite's to free from here on, whatever happens.
+    unsigned char* data = std::exchange(images[i].data, nullptr);
+    const std::string schema = "stand_block" + std::to_string(i);
+    if (sqlite3_deserialize(db_, schema.c_str(), data, images[i].size, images[i].size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
+      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
+  }
   Exec("BEGIN IMMEDIATE");
   try {
     std::string standsColumns;
     for (const Column& c : kStandsColumns) standsColumns += std::string(standsColumns.empty() ? "" : ", ") + c.name;
-    for (const std::string& t : ResultTables()) {
-      // The stands by name (columns a database of an earlier version gained
-      // stand at its end); the others as they are, which only `SELECT *` copies whole.
-      const std::string sql = t == "stands" ? "INSERT INTO main.stands (" + standsColumns + ") SELECT " +
-                                                  standsColumns + " FROM stand_block.stands"
-                                            : "INSERT INTO main." + t + " SELECT * FROM stand_block." + t;
-      char* err = nullptr;
-      if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string what = "database \"" + path_ + "\": " + (err ? err : sqlite3_errmsg(db_));
-        sqlite3_free(err);
-        if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) throw StandRecordedTwice(what);
-        throw DatabaseError(what);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      const std::string from = "stand_block" + std::to_string(i);
+      for (const std::string& t : ResultTables()) {
+        // The stands by name (columns a database of an earlier version gained
+        // stand at its end); the others as they are, which only `SELECT *` copies whole.
+        const std::string sql = t == "stands" ? "INSERT INTO main.stands (" + standsColumns + ") SELECT " +
+                                                    standsColumns + " FROM " + from + ".stands"
+                                              : "INSERT INTO main." + t + " SELECT * FROM " + from + "." + t;
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+          const std::string what = "database \"" + path_ + "\": " + (err ? err : sqlite3_errmsg(db_));
+          sqlite3_free(err);
+          if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) throw StandRecordedTwice(what);
+          throw DatabaseError(what);
+        }
       }
+      // The block's stands added to the run's counts: no count of all its stands per block.
+      Statement up{Prepare(
+          "UPDATE runs SET stands_ok = stands_ok + (SELECT count(*) FROM " + from + ".stands WHERE "
+          "outcome = 'ok'), stands_failed = stands_failed + (SELECT count(*) FROM " + from +
+          ".stands WHERE outcome = 'failed') WHERE run_id = ?")};
+      sqlite3_bind_int64(up.s, 1, runId);
+      if (sqlite3_step(up.s) != SQLITE_DONE)
+        throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
     }
-    // The block's stands added to the run's counts: no count of all its stands per block.
-    Statement up{Prepare(
-        "UPDATE runs SET stands_ok = stands_ok + (SELECT count(*) FROM stand_block.stands WHERE "
-        "outcome = 'ok'), stands_failed = stands_failed + (SELECT count(*) FROM "
-        "stand_block.stands WHERE outcome = 'failed') WHERE run_id = ?")};
-    sqlite3_bind_int64(up.s, 1, runId);
-    if (sqlite3_step(up.s) != SQLITE_DONE)
-      throw DatabaseError("database \"" + path_ + "\": " + sqlite3_errmsg(db_));
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   Exec("COMMIT");
+  if (checkpointer_) checkpointer_->Poke();
 }
 
 ResultsDatabase::~ResultsDatabase() {
+  checkpointer_.reset();  // its connection closed first: this one's close removes the log
   for (auto& [file, ins] : inserts_) {
     sqlite3_finalize(ins.one);
     sqlite3_finalize(ins.batch);
@@ -504,12 +585,12 @@ std::vector<std::string> ResultsDatabase::Changes(std::int64_t runId, const RunR
   while (sqlite3_step(q.s) == SQLITE_ROW) {
     const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
     const unsigned char* d = sqlite3_column_text(q.s, 1);
-    const auto it = run.inputs.stands.find(key);
-    if (it == run.inputs.stands.end())
+    const std::string now = run.inputs.DigestOf(key);
+    if (now.empty())
       changes.push_back("the stand " + key + " is no longer in the plan");
     else if (!d)
       changes.push_back("the stand " + key + ": " + kEarlier);
-    else if (it->second != reinterpret_cast<const char*>(d))
+    else if (now != reinterpret_cast<const char*>(d))
       changes.push_back("the tree list of the stand " + key + " has changed");
   }
   return changes;
@@ -684,8 +765,9 @@ int ResultsDatabase::FailedStands(std::int64_t runId) {
 void ResultsDatabase::FinishRun(std::int64_t runId) {
   Exec("BEGIN IMMEDIATE");
   try {
-    CreateResultIndexes(db_);
+    // The tract's sums read whole tables, which no index helps.
     WriteTractTables(db_, runId);
+    CreateResultIndexes(db_);
     Statement up{Prepare("UPDATE runs SET finished = ? WHERE run_id = ?")};
     const std::string now = NowUtc();
     sqlite3_bind_text(up.s, 1, now.c_str(), -1, SQLITE_TRANSIENT);

@@ -32,11 +32,16 @@
 //   and after any resume.
 // - Every table but runs has an index on (run_id, stand_key).
 // - Write-ahead log with synchronous=NORMAL: a process killed at any moment
-//   (SIGKILL too) leaves the last committed stand as the last one.
+//   (SIGKILL too) leaves the last committed stand as the last one. While a
+//   run goes on, a connection of its own copies the log into the file
+//   (passive checkpoints); the run's own connection, closed last, removes
+//   the log.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -117,8 +122,15 @@ struct RunInputs {
   std::string runOptions;    // RUNOPT.DEF ("" when the plan's folder has none)
   std::string econ;          // the ECON.DEF line in force
   std::string speciesTable;  // the species table file, and the names table a plan reads species by
-  // Stand key -> the digest of its tree list, for the stands of the run.
+  // Stand key -> the digest of its tree list, for the stands of the run; a
+  // stand not in it is asked of `digestOf` when that is set, so that only a
+  // resume reads the stands it recorded again (empty: not in the run).
   std::map<std::string, std::string> stands;
+  std::function<std::string(const std::string& key)> digestOf;
+  std::string DigestOf(const std::string& key) const {
+    const auto it = stands.find(key);
+    return it != stands.end() ? it->second : digestOf ? digestOf(key) : std::string();
+  }
 };
 
 struct RunRecord {
@@ -206,6 +218,10 @@ class ResultsDatabase {
   // The same for several whole stands in one transaction, in this order.
   void Commit(std::int64_t runId, const std::vector<const StandRows*>& stands);
   void FinishRun(std::int64_t runId);
+  // From here on the write-ahead log is copied into the file while the run
+  // goes on, on a connection and a thread of their own, so that the commits
+  // and the close at the end have little of it left to copy.
+  void CheckpointAlongside();
   // A block: the rows of whole stands added one by one (in memory), then
   // taken as an image, after which the block is empty again.
   void Add(std::int64_t runId, const StandRows& s);
@@ -213,6 +229,10 @@ class ResultsDatabase {
   // The writer: a block's image copied into the tables, record by record as
   // it is, with the stands' rows, in one transaction.
   void CommitImage(std::int64_t runId, StandImage image);
+  // Consecutive blocks' images (at most kImagesPerCommit) in one
+  // transaction, in this order: a writer behind its workers commits less often.
+  void CommitImages(std::int64_t runId, std::vector<StandImage> images);
+  static constexpr std::size_t kImagesPerCommit = 8;
   // Stands of the run recorded as failed.
   int FailedStands(std::int64_t runId);
   // The run's rows of one CSV file's table as that file holds them: the
@@ -237,6 +257,8 @@ class ResultsDatabase {
   void InsertRows(std::int64_t runId, const std::string& key, const StandRows::Table& t);
   sqlite3* db_ = nullptr;
   std::string path_;
+  class Checkpointer;
+  std::unique_ptr<Checkpointer> checkpointer_;
   // The insert of each CSV file's table, prepared once, and its column types.
   struct Insert {
     sqlite3_stmt* one = nullptr;    // one row
@@ -245,7 +267,7 @@ class ResultsDatabase {
   };
   std::map<std::string, Insert> inserts_;
   bool inBlock_ = false;       // a block's transaction is open
-  bool blockAttached_ = false;  // the schema images are copied from
+  std::size_t attached_ = 0;  // schemas images are copied from, stand_block0...
   static constexpr int kBatch = 32;
 };
 

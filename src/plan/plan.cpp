@@ -1,6 +1,7 @@
 #include "plan/plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include "stand/quiet_program.h"
 #include "stand/species_file.h"
 #include "stocking/stocking.h"
+#include "text/format.h"
+#include "text/printable.h"
 
 namespace vando {
 namespace {
@@ -168,6 +171,79 @@ Fail SetUp(const Reader& r, const toml::table& t, Scratch& s, const std::filesys
   return {};
 }
 
+// The line `n` (from 1) of `text`.
+std::string_view LineOf(std::string_view text, std::size_t n) {
+  std::size_t b = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    b = text.find('\n', b);
+    if (b == std::string_view::npos) return {};
+    ++b;
+  }
+  std::string_view line = text.substr(b, text.find('\n', b) - b);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The key as written before the `=` of the value at `column` (from 1): bare
+// words, quoted parts and dots.
+std::string KeyBefore(std::string_view line, std::size_t column) {
+  std::size_t at = std::min(column > 0 ? column - 1 : 0, line.size());
+  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+  if (at == 0 || line[at - 1] != '=') return "";
+  const std::size_t end = --at;
+  while (at > 0) {
+    const char c = line[at - 1];
+    if (c == '"' || c == '\'') {  // the closing quote at at - 1
+      const std::size_t open = at < 2 ? std::string_view::npos : line.rfind(c, at - 2);
+      if (open == std::string_view::npos) return "";
+      at = open;
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ' ' ||
+               c == '\t') {
+      --at;
+    } else {
+      break;
+    }
+  }
+  return Trim(line.substr(at, end - at));
+}
+
+// The TOML library names a key given twice by a garbled copy of it when it
+// is quoted, as patterns and file names are ('"OAOAK*" '): it is named as
+// the plan writes it. Its other messages stand as they are.
+std::string TomlMessage(std::string_view text, const toml::parse_error& e) {
+  const std::string d(e.description());
+  static const std::string kKey = "Error while parsing key-value pair: cannot redefine existing ";
+  static const std::string kTable = "Error while parsing table header: cannot redefine existing ";
+  const bool key = d.rfind(kKey, 0) == 0;
+  if (!key && d.rfind(kTable, 0) != 0) return d;
+  const std::string rest = d.substr((key ? kKey : kTable).size());
+  const std::size_t blank = rest.find(' ');
+  if (blank == std::string::npos || rest.compare(blank, 2, " '") != 0) return d;
+  std::string as;  // " as array-of-tables"
+  if (const std::size_t q = rest.rfind("' as "); q != std::string::npos && q > blank + 1) as = rest.substr(q + 1);
+  else if (rest.back() != '\'') return d;
+  const std::string_view line = LineOf(text, e.source().begin.line);
+  std::string written;
+  if (key) {
+    written = KeyBefore(line, e.source().begin.column);
+  } else if (const std::size_t open = line.find('['); open != std::string_view::npos) {
+    // To the bracket that closes it, past quoted names.
+    for (std::size_t i = open + 1; i < line.size(); ++i) {
+      if (line[i] == '"' || line[i] == '\'') {
+        i = line.find(line[i], i + 1);
+        if (i == std::string_view::npos) break;
+      } else if (line[i] == ']') {
+        written = std::string(line.substr(open, i - open + (i + 1 < line.size() && line[i + 1] == ']' ? 2 : 1)));
+        break;
+      }
+    }
+  }
+  if (written.empty()) return d;
+  return std::string("the ") + (key ? "key " : "table ") + written +
+         (as.empty() ? " is given twice" : " was given before as another kind") + " (cannot redefine existing " +
+         rest.substr(0, blank) + as + ")";
+}
+
 }  // namespace
 
 std::string PlanError::What() const {
@@ -175,7 +251,8 @@ std::string PlanError::What() const {
   if (line > 0) s += ":" + std::to_string(line);
   s += ": ";
   if (!key.empty()) s += key + ": ";
-  return s + message;
+  // A key or value written with the plan's escapes may be anything.
+  return Escaped(s + message);
 }
 
 std::string OptionsText(const RunOptions& o) {
@@ -219,8 +296,7 @@ std::optional<PlanError> ParsePlan(const std::string& text, const std::filesyste
   try {
     t = toml::parse(text, file.string());
   } catch (const toml::parse_error& e) {
-    return PlanError{file.string(), static_cast<int>(e.source().begin.line), "",
-                     std::string(e.description())};
+    return PlanError{file.string(), static_cast<int>(e.source().begin.line), "", TomlMessage(text, e)};
   }
   if (Fail f = OnlyKnown(r, t, "",
                          {"stands", "trees_csv", "stands_csv", "species_table", "options",

@@ -1,6 +1,7 @@
 // A plan's economics: the settings of the economics menu and the diary's
 // activities.
 #include <algorithm>
+#include <sstream>
 
 #include "plan/plan_fields.h"
 #include "stand/species_file.h"
@@ -16,6 +17,9 @@ Fail Activity(const Reader& r, const toml::table& t, const std::string& where, P
   if (Fail f = Text(r, t, where, "name", name)) return f;
   if (!name) return r.Error(&t, Key(where, "name"), "the activity needs a name");
   if (name->size() > 12) return r.Error(t.get("name"), Key(where, "name"), "holds at most 12 characters");
+  // It is typed into the economics menu as a person types it: one line.
+  if (std::any_of(name->begin(), name->end(), [](char c) { return c < 0x20 || c > 0x7e; }))
+    return r.Error(t.get("name"), Key(where, "name"), "holds a character that is not printable ASCII, as a name typed is");
   a.name = *name;
   if (Fail f = Text(r, t, where, "kind", kind)) return f;
   if (!kind || (*kind != "cost" && *kind != "revenue"))
@@ -40,8 +44,15 @@ Fail Activity(const Reader& r, const toml::table& t, const std::string& where, P
       const toml::array* pair = e.as_array();
       if (!pair || pair->size() != 2 || !(*pair)[0].is_integer() || !(*pair)[1].is_number())
         return r.Error(&e, Key(where, "occurrences"), "must be a list of [YEAR, AMOUNT]");
+      // As an amount is held (Real): a figure of nan or 1e30 fails the plan, not each stand.
+      const double amount = (*pair)[1].value<double>().value_or(0);
+      if (!FigureInRange(amount)) {
+        std::ostringstream v;
+        v << amount;
+        return r.Error(&e, Key(where, "occurrences"), "the amount " + v.str() + " is out of range");
+      }
       a.occurrences.push_back({static_cast<int>(std::clamp<long long>((*pair)[0].as_integer()->get(), -1, 99999)),
-                               static_cast<float>((*pair)[1].value<double>().value_or(0))});
+                               static_cast<float>(amount)});
     }
     a.type = a.occurrences.size() == 1 ? 1 : 3;
     if (a.type == 1) {

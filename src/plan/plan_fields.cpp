@@ -46,10 +46,12 @@ Fail Real(const Reader& r, const toml::table& t, const std::string& where, std::
   if (n->is_integer()) v = static_cast<double>(n->as_integer()->get());
   else if (n->is_floating_point()) v = n->as_floating_point()->get();
   else return r.Error(n, Key(where, k), "must be a number");
-  if (!std::isfinite(v) || std::fabs(v) > 1e6) return r.Error(n, Key(where, k), "is out of range");
+  if (!FigureInRange(v)) return r.Error(n, Key(where, k), "is out of range");
   out = static_cast<float>(v);
   return {};
 }
+
+bool FigureInRange(double v) { return std::isfinite(v) && std::fabs(v) <= 1e6; }
 
 Fail Text(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
           std::optional<std::string>& out) {

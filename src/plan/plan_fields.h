@@ -43,6 +43,8 @@ Fail Real(const Reader& r, const toml::table& t, const std::string& where, std::
           std::optional<float>& out);
 Fail Text(const Reader& r, const toml::table& t, const std::string& where, std::string_view k,
           std::optional<std::string>& out);
+// A figure a plan gives: finite and at most 1,000,000 either way.
+bool FigureInRange(double v);
 // A species of the species table, by KELD code or by a name as the import
 // takes it (a name of the species table or of the names table, an alpha
 // code, a PLANTS symbol or an abbreviation), into `code`.

@@ -18,17 +18,25 @@ namespace {
 
 constexpr double kMostAcres = 1e7;
 
+// Acres above 0 and at most kMostAcres, as the run holds them (a float:
+// 1e-50 would be none).
+bool GoodAcres(double a) { return a > 0 && a <= kMostAcres && static_cast<float>(a) > 0; }
+
 // "oak" or "shortleaf pine", as a plan or STANDS.CSV names a guide: 0 when neither.
 int GuideNamed(const std::string& name) {
   const std::string k = ColumnKey(name);
   return k == "oak" ? kOakGuide : k == "shortleafpine" ? kPineGuide : 0;
 }
 
-// A group's name holds no blanks and is not ALL, the tract's tables' name
-// of every stand.
+// A group's name holds no blanks (STANDS.CSV separates groups by them) or
+// control characters and is not ALL, the tract's tables' name of every stand.
 bool ValidGroupName(const std::string& g) {
-  return !g.empty() && g.find_first_of(" \t") == std::string::npos && g != "ALL";
+  return !g.empty() && g != "ALL" && std::none_of(g.begin(), g.end(), [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7f;
+  });
 }
+constexpr const char* kGroupNameRule = "a group's name holds no blanks or control characters and is not ALL";
 
 PlanStand* StandOf(Plan& plan, const std::string& key) {
   for (PlanStand& s : plan.stands)
@@ -50,7 +58,7 @@ Fail Acres(const Reader& r, const toml::table& t) {
   for (auto&& [k, v] : *at) {
     const std::string key = "acres." + std::string(k.str());
     const std::optional<double> a = v.value<double>();
-    if (!v.is_number() || !a || !(*a > 0 && *a <= kMostAcres))
+    if (!v.is_number() || !a || !GoodAcres(*a))
       return r.Error(&v, key, "must be a number of acres above 0 and at most 10000000");
     int matched = 0;
     for (PlanStand& s : r.plan.stands) {
@@ -77,7 +85,7 @@ Fail GroupsTable(const Reader& r, const toml::table& t) {
   if (!gt) return r.Error(n, "groups", "must be a table of group names and lists of stand patterns");
   for (auto&& [k, v] : *gt) {
     const std::string name(k.str()), key = "groups." + name;
-    if (!ValidGroupName(name)) return r.Error(&v, key, "a group's name holds no blanks and is not ALL");
+    if (!ValidGroupName(name)) return r.Error(&v, key, kGroupNameRule);
     const toml::array* a = v.as_array();
     if (!a || a->empty()) return r.Error(&v, key, "must be a list of stand keys or patterns");
     for (const toml::node& e : *a) {
@@ -151,7 +159,7 @@ Fail StandsCsvColumns(const Reader& r, const toml::table& t, const std::string& 
     };
     if (const std::string a = field(row, "acres"); !a.empty()) {
       double v = 0;
-      if (!ParseImportNumber(a, v) || !(v > 0 && v <= kMostAcres))
+      if (!ParseImportNumber(a, v) || !GoodAcres(v))
         return bad("acres", a, "is not a number of acres above 0 and at most 10000000");
       s->acres = static_cast<float>(v);
     }
@@ -161,7 +169,7 @@ Fail StandsCsvColumns(const Reader& r, const toml::table& t, const std::string& 
     for (std::size_t b = names.find_first_not_of(' '); b != std::string::npos;
          b = names.find_first_not_of(' ', b)) {
       const std::size_t e = std::min(names.find(' ', b), names.size());
-      if (!ValidGroupName(names.substr(b, e - b))) return bad("groups", names, "names the group ALL, the whole tract's");
+      if (!ValidGroupName(names.substr(b, e - b))) return bad("groups", names, "names the group ALL (the whole tract's) or one with control characters");
       AddGroup(*s, names.substr(b, e - b));
       b = e;
     }

@@ -146,8 +146,13 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
       {"stands = [\"OAKHICK.DAT\"]\n[[management]]\ncycle = 1\ngroups = [\"oak\"]\naction = \"clearcut\"\n",
        "plan.toml:4: management[1].groups: \"oak\" is no group of the plan"},
       {"stands = [\"OAKHICK.DAT\"]\n[groups]\noak = [\"SL*\"]\n", "plan.toml:3: groups.oak: \"SL*\" matches no stand"},
-      {"stands = [\"OAKHICK.DAT\"]\n[groups]\n\"red oak\" = [\"OAK*\"]\n", "groups.red oak: a group's name holds no blanks and is not ALL"},
-      {"stands = [\"OAKHICK.DAT\"]\n[groups]\nALL = [\"OAK*\"]\n", "plan.toml:3: groups.ALL: a group's name holds no blanks and is not ALL"},
+      {"stands = [\"OAKHICK.DAT\"]\n[groups]\n\"red oak\" = [\"OAK*\"]\n",
+       "groups.red oak: a group's name holds no blanks or control characters and is not ALL"},
+      {"stands = [\"OAKHICK.DAT\"]\n[groups]\nALL = [\"OAK*\"]\n",
+       "plan.toml:3: groups.ALL: a group's name holds no blanks or control characters and is not ALL"},
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"NONE.DAT\" = 3\n", "plan.toml:3: acres.NONE.DAT: \"NONE.DAT\" matches no stand"},
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = nan\n", "acres.OAK*: must be a number of acres above 0"},
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = inf\n", "acres.OAK*: must be a number of acres above 0"},
       {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = 0\n",
        "plan.toml:3: acres.OAK*: must be a number of acres above 0 and at most 10000000"},
       {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = 5\n\"*.DAT\" = 6\n",
@@ -156,6 +161,30 @@ TEST(PlanReader, RefusesBadPlansNamingLineAndKey) {
        "plan.toml:7: guides.b: the stand OAKHICK.DAT is in the groups a and b, whose guides differ"},
       {"stands = [\"OAKHICK.DAT\"]\n[guides]\npine = \"shortleaf pine\"\n", "guides.pine: \"pine\" is no group of the plan"},
       {"stands = [\"OAKHICK.DAT\"]\n[output]\ndetail = \"trees\"\n", "plan.toml:3: output.detail: must be \"stand\" or \"classes\""},
+      // Acres too few for a figure (none, as the run holds them), and keys
+      // given twice, quoted as patterns are, named as written.
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = 1e-50\n",
+       "plan.toml:3: acres.OAK*: must be a number of acres above 0 and at most 10000000"},
+      {"stands = [\"OAKHICK.DAT\"]\n[acres]\n\"OAK*\" = 1\n'OAK*' = 2\n",
+       "plan.toml:4: the key 'OAK*' is given twice (cannot redefine existing integer)"},
+      {"stands = [\"OAKHICK.DAT\"]\n[groups]\noak = [\"OAK*\"]\n  \"oak\"   = [\"*\"]\n",
+       "plan.toml:4: the key \"oak\" is given twice (cannot redefine existing array)"},
+      {"stands = [\"OAKHICK.DAT\"]\neconomics = {discount_rate = 5, \"discount_rate\" = 6}\n",
+       "plan.toml:2: the key \"discount_rate\" is given twice (cannot redefine existing integer)"},
+      // A key or value of the plan's escapes is quoted without its control characters.
+      {"stands = [\"OAKHICK.DAT\"]\n\"k\\u001b[31m\" = 1\n", "plan.toml:2: k\\x1B[31m: unknown key"},
+      {"stands = [\"OAKHICK.DAT\"]\n[groups]\n\"a\\u0007b\" = [\"OAK*\"]\n",
+       "plan.toml:3: groups.a\\x07b: a group's name holds no blanks or control characters and is not ALL"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[economics.activity]]\nname = \"TAX\\nX\"\nkind = \"cost\"\nyear = 2030\namount = 5\n",
+       "plan.toml:3: economics.activity[1].name: holds a character that is not printable ASCII, as a name typed is"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[economics.activity]]\nname = \"X\"\nkind = \"cost\"\noccurrences = [[2030, 5], [2040, nan]]\n",
+       "plan.toml:5: economics.activity[1].occurrences: the amount nan is out of range"},
+      {"stands = [\"OAKHICK.DAT\"]\n[[economics.activity]]\nname = \"X\"\nkind = \"cost\"\noccurrences = [[2030, 1e30], [2040, 1]]\n",
+       "plan.toml:5: economics.activity[1].occurrences: the amount 1e+30 is out of range"},
+      {"stands = [\"OAKHICK.DAT\"]\n[options]\nC = 1\nC = 2\n",
+       "plan.toml:4: the key C is given twice (cannot redefine existing integer)"},
+      {"stands = [\"OAKHICK.DAT\"]\n[\"acres\"]\n[acres]\n",
+       "plan.toml:3: the table [acres] is given twice (cannot redefine existing table)"},
   };
   for (const auto& c : cases) {
     PlanFolder f;
@@ -324,7 +353,7 @@ TEST(ResultsDatabase, TablesTakeTheCsvColumnsAndRunsResumeByPlan) {
   {
     ResultsDatabase db("r.sqlite");
     bool resumed = true;
-    RunRecord planA{"plan A", "v", "A=5", "", 2, "/p/plan.toml", {"runopt", "econ", "species", {{"S1.DAT", "d1"}}}};
+    RunRecord planA{"plan A", "v", "A=5", "", 2, "/p/plan.toml", {"runopt", "econ", "species", {{"S1.DAT", "d1"}}, {}}};
     const std::int64_t a = db.BeginRun(planA, resumed);
     EXPECT_FALSE(resumed);
     StandRows s;
@@ -378,7 +407,7 @@ TEST(ResultsDatabase, AResumeWhoseInputsChangedIsRefusedUnlessRestarted) {
   ResultsDatabase db("r.sqlite");
   bool resumed = false;
   const RunRecord before{"plan", "v", "A=5 B=10", "", 2, "/p/plan.toml",
-                         {"runopt", "econ", "species", {{"S1.DAT", "d1"}, {"S2.DAT", "d2"}}}};
+                         {"runopt", "econ", "species", {{"S1.DAT", "d1"}, {"S2.DAT", "d2"}}, {}}};
   const std::int64_t id = db.BeginRun(before, resumed);
   StandRows s;
   s.key = "S1.DAT";
@@ -459,7 +488,7 @@ TEST(ResultsDatabase, RefusesADatabaseOfSomethingElse) {
 // Pages damaged under a run to resume: SQLite's quick check refuses it.
 TEST(ResultsDatabase, RefusesToResumeADamagedDatabase) {
   TestFolder f;
-  const RunRecord run{"plan", "v", "A=5", "", 40, "", {"", "", "", {}}};
+  const RunRecord run{"plan", "v", "A=5", "", 40, "", {"", "", "", {}, {}}};
   {
     ResultsDatabase db("r.sqlite");
     bool resumed = false;

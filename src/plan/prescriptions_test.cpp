@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "plan/database.h"
 #include "plan/plan.h"
@@ -231,6 +232,29 @@ TEST(Prescriptions, StandsCsvGivesAcresGroupsAndGuides) {
             "SHORTLEAF PINE");
   EXPECT_EQ(q.One("SELECT acres FROM tract_summary WHERE tract_group = 'ALL' AND year = 2024 AND status = 'BEFORE'"),
             "52.5");
+  // The acres, groups and guide are the stand's as much as its trees: a
+  // resume after any of them changed would hold stands of two settings.
+  auto again = [&](const std::string& csv, std::string& err) {
+    std::ofstream(f.dir / "STANDS.CSV") << csv;
+    RunArgs a;
+    a.plan = (f.dir / "plan.toml").string();
+    a.database = (f.dir / "r.sqlite").string();
+    std::ostringstream out, e;
+    const int status = RunPlan(a, "", out, e, false, "test");
+    err = e.str();
+    return status;
+  };
+  for (const auto& [from, to] : {std::pair{"12.5", "15"}, {"oak  ridge", "oak"}, {"shortleaf pine\n", "oak\n"}}) {
+    std::string changed = stands, err;
+    changed.replace(changed.find(from), std::string(from).size(), to);
+    EXPECT_EQ(again(changed, err), 2) << from;
+    EXPECT_NE(err.find("cannot be resumed, its inputs have changed: the tree list of the stand North 40 upper "
+                       "ridge has changed"),
+              std::string::npos)
+        << from << ": " << err;
+  }
+  std::string err;
+  EXPECT_EQ(again(stands, err), 0) << err;
   stands.replace(stands.find("12.5"), 4, "-3");
   std::ofstream(f.dir / "STANDS.CSV") << stands;
   Plan plan;
@@ -253,7 +277,7 @@ TEST(Prescriptions, AMixedStandKeepsTheGuideItStartsOn) {
   const std::string rest =
       "[options]\nC = 3\nH = 1\n[[management]]\ncycle = 2\naction = \"thin\"\norder = \"below\"\n"
       "stocking = \"B-line\"\n";
-  std::ofstream(f.dir / "own.toml") << head << rest;
+  std::ofstream(f.dir / "own.toml") << head << rest << "[output]\ncharts = \"charts\"\n";
   std::ofstream(f.dir / "oak.toml") << head << "guide = \"oak\"\n" << rest;
   ASSERT_EQ(RunOf(f.dir / "own.toml", f.dir / "own.sqlite"), 0);
   ASSERT_EQ(RunOf(f.dir / "oak.toml", f.dir / "oak.sqlite"), 0);
@@ -270,6 +294,275 @@ TEST(Prescriptions, AMixedStandKeepsTheGuideItStartsOn) {
   EXPECT_EQ(after.at("guide"), "SHORTLEAF PINE");
   EXPECT_NEAR(Num(after, "ba_sqft"), Num(after, "b_line_ba_sqft"), 0.1f);
   EXPECT_EQ(after.at("stocking_extrapolated"), "0");
+  // Its stocking chart draws the course on that guide too.
+  std::ifstream chart(f.dir / "charts/MIXOP.DAT/MIXOP-2054-stocking.svg");
+  const std::string svg((std::istreambuf_iterator<char>(chart)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find("stand MIXOP: shortleaf pine stocking guide"), std::string::npos) << svg.substr(0, 300);
+}
+
+// A tree list of OAKHICK's header with these records: group, KELD code,
+// DBH (in) and trees per acre, each live, crown ratio 5, class 20.
+void StandOf(const fs::path& to, const char* name, const std::vector<std::tuple<int, int, float, float>>& records) {
+  std::vector<std::string> l = Lines(kShippedData / "OAKHICK.DAT");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%-8s", name);
+  l[0].replace(16, 8, buf);
+  std::snprintf(buf, sizeof buf, "%8zu", records.size());
+  l[0].replace(l[0].size() - 8, 8, buf);
+  std::ofstream out(to);
+  for (int i = 0; i < 3; ++i) out << l[i] << "\n";
+  int seq = 0;
+  for (const auto& [group, keld, dbh, tpa] : records) {
+    std::snprintf(buf, sizeof buf, "%4d%4d%4d%6.1f%6.1f%8.1f%4d%4d", ++seq, group, keld, dbh, 5.0, tpa, 1, 20);
+    out << buf << "\n";
+  }
+}
+
+// Stands whose quadratic mean diameter lies beyond the guides' 3 to 14
+// inches, by hand. BIG: 20 white oak of 16 in (27.92448 sq ft), 10
+// shortleaf pine of 18 in (17.67096) and 10 red maple of 15 in (12.2715),
+// 57.86694 sq ft on 40 trees: QMD sqrt(57.86694 / (0.005454 x 40)) =
+// 16.2865 in, oak 48.2563 % and pine 30.5372 % of the basal area: the oak
+// guide. Its ray s = 57.86694 / 40 = 1.4466735 crosses the A-line's last
+// segment, (157, 123) to (118, 126), extended: t = (123 - 157 s) / (-39 s
+// - 3) = 1.752392, at 128.2572 sq ft: 45.118 % stocking; the B-line's,
+// (92, 72) to (68, 73): t = (72 - 92 s) / (-24 s - 1) = 1.710349, at
+// 50.9516 trees and 73.7103 sq ft. SMALL: 800 shortleaf pine of 2 in
+// (17.4528 sq ft) and 200 white oak of 2.5 in (6.8175), QMD
+// sqrt(24.2703 / 5.454) = 2.1095 in, pine 71.9101 %: the pine guide, whose
+// A-line's first segment, (1358, 68) to (951, 83), s = 0.0242703, t =
+// (68 - 1358 s) / (-407 s - 15) = -1.408510, lies at 46.8723 sq ft: 51.780
+// %; its B-line's, (1059, 52) to (722, 63), t = -1.371168, at 1521.084
+// trees and 36.9172 sq ft. SDI: 800 x 0.2^1.605 + 200 x 0.25^1.605 =
+// 82.0421. Both are read on the extensions; OAKHICK (8.19 in) is not.
+TEST(Prescriptions, StockingBeyondTheGuidesDiametersByHand) {
+  DataFolder f({"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT"});
+  StandOf(f.dir / "BIG.DAT", "BIG", {{20, 802, 16, 20}, {2, 110, 18, 10}, {8, 316, 15, 10}});
+  StandOf(f.dir / "SMALL.DAT", "SMALL", {{2, 110, 2, 800}, {20, 802, 2.5f, 200}});
+  std::ofstream(f.dir / "plan.toml") << "stands = [\"BIG.DAT\", \"SMALL.DAT\", \"OAKHICK.DAT\"]\n[options]\nC = 1\n";
+  ASSERT_EQ(RunOf(f.dir / "plan.toml", f.dir / "r.sqlite"), 0);
+  Query q(f.dir / "r.sqlite");
+  struct Case {
+    const char* stand;
+    const char* guide;
+    float qmd, share, stocking, bBA, bTPA;
+    const char* extrapolated;
+  } cases[] = {
+      {"BIG.DAT", "OAK", 16.2865f, 48.2563f, 45.118f, 73.7103f, 50.9516f, "1"},
+      {"SMALL.DAT", "SHORTLEAF PINE", 2.1095f, 71.9101f, 51.780f, 36.9172f, 1521.084f, "1"},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(" WHERE stand_key = '") + c.stand + "' AND year = 2024";
+    const Row s = q.Rows("SELECT * FROM summary" + where).at(0);
+    EXPECT_EQ(s.at("guide"), c.guide) << c.stand;
+    EXPECT_NEAR(Num(s, "qmd_in"), c.qmd, 1e-3f) << c.stand;
+    EXPECT_NEAR(Num(s, "guide_share_pct"), c.share, 1e-3f) << c.stand;
+    EXPECT_NEAR(Num(s, "stocking_pct"), c.stocking, 2e-3f) << c.stand;
+    EXPECT_NEAR(Num(s, "b_line_ba_sqft"), c.bBA, 1e-3f) << c.stand;
+    EXPECT_NEAR(Num(s, "b_line_tpa"), c.bTPA, 1e-2f) << c.stand;
+    EXPECT_EQ(s.at("stocking_extrapolated"), c.extrapolated) << c.stand;
+    // The stand totals row of the conditions carries the same figures.
+    const Row t = q.Rows("SELECT * FROM conditions" + where + " AND group_name = 'STAND TOTALS'").at(0);
+    for (const char* column : {"guide", "stocking_pct", "b_line_ba_sqft", "guide_share_pct", "stocking_extrapolated"})
+      EXPECT_EQ(t.at(column), s.at(column)) << c.stand << " " << column;
+  }
+  EXPECT_NEAR(std::stof(q.One("SELECT sdi FROM summary WHERE stand_key = 'SMALL.DAT' AND year = 2024")), 82.0421f, 1e-3f);
+  EXPECT_EQ(q.One("SELECT stocking_extrapolated FROM summary WHERE stand_key = 'OAKHICK.DAT' AND year = 2024"), "0");
+}
+
+// Each figure a condition names is the stand's as its reports give it at
+// that moment: the skipped steps' notes name every figure of three stands
+// in every cycle, and each equals its summary or volumes column (board feet
+// in the Doyle rule of H = 2).
+TEST(Prescriptions, AConditionsFiguresAreThoseOfTheStandsReports) {
+  DataFolder f({"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT", "SLPINE.DAT", "MIXEDHW.DAT"});
+  std::ofstream(f.dir / "plan.toml") << R"(stands = ["OAK*.DAT", "SLPINE.DAT", "MIXEDHW.DAT"]
+[options]
+C = 2
+H = 2
+[[management]]
+cycle = "every"
+when = "year < 0 or age < 0 or cycle < 0 or tpa < 0 or ba < 0 or qmd < 0 or stocking < 0 or b_line_ba < 0 or sdi < 0 or cuft < 0 or bdft < 0"
+action = "clearcut"
+)";
+  ASSERT_EQ(RunOf(f.dir / "plan.toml", f.dir / "r.sqlite"), 0);
+  Query q(f.dir / "r.sqlite");
+  const auto log = q.Rows("SELECT stand_key, year, description FROM management_log ORDER BY rowid");
+  ASSERT_EQ(log.size(), 9u);  // three stands, cycles 0 to 2
+  const std::pair<const char*, const char*> columns[] = {
+      {"year", "s.year"},     {"age", "s.age"},       {"cycle", "s.cycle"},           {"tpa", "s.live_tpa"},
+      {"ba", "s.ba_sqft"},    {"qmd", "s.qmd_in"},    {"stocking", "s.stocking_pct"}, {"b_line_ba", "s.b_line_ba_sqft"},
+      {"sdi", "s.sdi"},       {"cuft", "v.merch_cuft"}, {"bdft", "s.saw_bdft"}};
+  for (const Row& l : log) {
+    const std::string& d = l.at("description");
+    const std::size_t open = d.rfind('(');
+    ASSERT_NE(open, std::string::npos) << d;
+    std::map<std::string, float> said;  // "(year 2024, age 45, ...)"
+    std::istringstream figures(d.substr(open + 1, d.size() - open - 2));
+    for (std::string item; std::getline(figures, item, ',');) {
+      std::istringstream one(item);
+      std::string name;
+      float value = 0;
+      one >> name >> value;
+      said[name] = value;
+    }
+    ASSERT_EQ(said.size(), 11u) << d;
+    const std::string where = " FROM summary s JOIN volumes v USING (run_id, stand_key, year) WHERE s.stand_key = '" +
+                              l.at("stand_key") + "' AND s.year = " + l.at("year") +
+                              " AND s.status = 'BEFORE' AND v.group_name = 'STAND TOTALS'";
+    for (const auto& [name, column] : columns) {
+      const std::string reported = q.One(std::string("SELECT ") + column + where);
+      ASSERT_FALSE(reported.empty()) << name << where;
+      EXPECT_FLOAT_EQ(said.at(name), std::stof(reported)) << name << " of " << l.at("stand_key") << " in " << l.at("year");
+    }
+  }
+}
+
+// Three stands of 12.5, 40 and 7.25 acres and one without, the 40 acres
+// thinned in 2034, in groups that share stands: every row of the tract's
+// tables is the sum of its stands' summary rows times their acres (a stand
+// not cut adds nothing to CUT and its BEFORE row to AFTER), the per-acre
+// figures those sums over the acres, BEFORE less CUT is AFTER, and the
+// performance is the acre-weighted NPV, EAI and SEV; the acres are the
+// plan's, the figures each stand's own rows.
+TEST(Prescriptions, TheTractOfARunIsItsStandsAddedUpOverTheirAcres) {
+  DataFolder f({"ROVOZED.DAT", "RUNOPT.DEF", "ECON.DEF", "OAKHICK.DAT", "SLPINE.DAT", "MIXEDHW.DAT"});
+  fs::copy_file(f.dir / "OAKHICK.DAT", f.dir / "OAKNONE.DAT");
+  std::ofstream(f.dir / "plan.toml") << R"(stands = ["OAK*.DAT", "SLPINE.DAT", "MIXEDHW.DAT"]
+[options]
+C = 2
+H = 1
+[acres]
+"OAKHICK.DAT" = 12.5
+"SLPINE.DAT" = 40
+"MIXEDHW.DAT" = 7.25
+[groups]
+hard = ["OAKHICK.DAT", "MIXEDHW.DAT", "OAKNONE.DAT"]
+pine = ["SLPINE.DAT"]
+both = ["SLPINE.DAT", "OAKHICK.DAT"]
+[[management]]
+cycle = 1
+stands = ["SLPINE.DAT"]
+action = "thin"
+order = "below"
+basal_area = 70
+[economics]
+sawtimber_rate = 260
+discount_rate = 5
+[[economics.activity]]
+name = "TAX"
+kind = "cost"
+first = 2025
+last = 2044
+amount = 2
+)";
+  ASSERT_EQ(RunOf(f.dir / "plan.toml", f.dir / "r.sqlite"), 0);
+  const std::map<std::string, double> acres = {{"OAKHICK.DAT", 12.5}, {"SLPINE.DAT", 40}, {"MIXEDHW.DAT", 7.25}};
+  const std::map<std::string, std::vector<std::string>> groups = {
+      {"ALL", {"MIXEDHW.DAT", "OAKHICK.DAT", "OAKNONE.DAT", "SLPINE.DAT"}},
+      {"hard", {"MIXEDHW.DAT", "OAKHICK.DAT", "OAKNONE.DAT"}},
+      {"pine", {"SLPINE.DAT"}},
+      {"both", {"OAKHICK.DAT", "SLPINE.DAT"}}};
+  const std::vector<std::pair<std::string, std::string>> figures = {
+      {"live_tpa", "trees"},         {"ba_sqft", "ba_sqft"},       {"saw_cuft", "saw_cuft"},
+      {"saw_bdft", "saw_bdft"},      {"pulp_cuft", "pulp_cuft"},   {"pulp_cords", "pulp_cords"},
+      {"residue_cuft", "residue_cuft"}, {"residue_tons", "residue_tons"}};
+  const std::map<std::string, std::string> perAcre = {
+      {"trees", "tpa"}, {"ba_sqft", "ba_sqft_per_acre"}, {"saw_cuft", "saw_cuft_per_acre"},
+      {"saw_bdft", "saw_bdft_per_acre"}, {"pulp_cuft", "pulp_cuft_per_acre"}, {"pulp_cords", "pulp_cords_per_acre"},
+      {"residue_cuft", "residue_cuft_per_acre"}, {"residue_tons", "residue_tons_per_acre"}};
+  Query q(f.dir / "r.sqlite");
+  // stand -> year -> status -> its summary row
+  std::map<std::string, std::map<int, std::map<std::string, Row>>> rows;
+  for (const Row& r : q.Rows("SELECT * FROM summary"))
+    rows[r.at("stand_key")][std::stoi(r.at("year"))][r.at("status")] = r;
+  ASSERT_EQ(rows["SLPINE.DAT"][2034].count("CUT"), 1u);
+  int checked = 0;
+  for (const auto& [group, members] : groups)
+    for (int year : {2024, 2034, 2044})
+      for (const std::string status : {"BEFORE", "CUT", "AFTER"}) {
+        const auto got = q.Rows("SELECT * FROM tract_summary WHERE tract_group = '" + group +
+                                "' AND year = " + std::to_string(year) + " AND status = '" + status + "'");
+        ASSERT_EQ(got.size(), 1u) << group << " " << year << " " << status;
+        const Row& t = got[0];
+        std::map<std::string, double> total;
+        double area = 0;
+        int with = 0, without = 0;
+        for (const std::string& key : members) {
+          if (!acres.count(key)) {
+            ++without;
+            continue;
+          }
+          ++with;
+          area += acres.at(key);
+          const auto& of = rows[key][year];
+          const Row* r = status == "BEFORE" ? &of.at("BEFORE")
+                         : status == "CUT"  ? (of.count("CUT") ? &of.at("CUT") : nullptr)
+                                            : (of.count("AFTER") ? &of.at("AFTER") : &of.at("BEFORE"));
+          for (const auto& [column, sum] : figures) total[sum] += r ? acres.at(key) * std::stod(r->at(column)) : 0;
+        }
+        const std::string at = group + " " + std::to_string(year) + " " + status;
+        EXPECT_EQ(std::stoi(t.at("stands")), with) << at;
+        EXPECT_EQ(std::stoi(t.at("stands_without_acres")), without) << at;
+        EXPECT_NEAR(std::stod(t.at("acres")), area, 1e-9) << at;
+        for (const auto& [sum, value] : total) {
+          EXPECT_NEAR(std::stod(t.at(sum)), value, 1e-6 * std::max(1.0, value)) << sum << " " << at;
+          EXPECT_NEAR(std::stod(t.at(perAcre.at(sum))), value / area, 1e-6 * std::max(1.0, value / area))
+              << sum << " " << at;
+        }
+        if (total["trees"] > 0) {
+          EXPECT_NEAR(std::stod(t.at("qmd_in")),
+                      std::sqrt(total["ba_sqft"] / area / (0.005454 * total["trees"] / area)), 1e-6)
+              << at;
+        } else {
+          EXPECT_EQ(t.at("qmd_in"), "NULL") << at;
+        }
+        ++checked;
+      }
+  EXPECT_EQ(checked, 36);
+  // BEFORE less CUT is AFTER, figure by figure, in every group and year, to
+  // the six digits of the stands' own rows (the thinned stand's 143.401 sq
+  // ft less 73.4013 cut leaves 70.0).
+  for (const auto& [sum, mean] : perAcre) {
+    const std::string gap = q.One("SELECT max(abs(b." + sum + " - c." + sum + " - a." + sum + ") / max(1, b." + sum +
+                                  ")) FROM tract_summary b JOIN tract_summary c USING (run_id, tract_group, year) "
+                                  "JOIN tract_summary a USING (run_id, tract_group, year) WHERE b.status = 'BEFORE' "
+                                  "AND c.status = 'CUT' AND a.status = 'AFTER'");
+    EXPECT_LT(std::stod(gap), 1e-5) << sum;
+  }
+  EXPECT_GT(std::stod(q.One("SELECT ba_sqft FROM tract_summary WHERE tract_group = 'pine' AND year = 2034 AND "
+                            "status = 'CUT'")),
+            0);
+  // The performance: each stand's evaluation over its acres.
+  std::map<std::string, Row> perf;
+  for (const Row& r : q.Rows("SELECT * FROM performance")) perf[r.at("stand_key")] = r;
+  ASSERT_EQ(perf.size(), 4u);
+  for (const auto& [group, members] : groups) {
+    const auto got = q.Rows("SELECT * FROM tract_performance WHERE tract_group = '" + group + "'");
+    ASSERT_EQ(got.size(), 1u) << group;
+    double area = 0;
+    int without = 0;
+    std::map<std::string, double> total;
+    for (const std::string& key : members) {
+      if (!acres.count(key)) {
+        ++without;
+        continue;
+      }
+      area += acres.at(key);
+      for (const char* c : {"npv_dollars", "eai_dollars", "sev_dollars"})
+        total[c] += acres.at(key) * std::stod(perf.at(key).at(c));
+    }
+    EXPECT_EQ(std::stoi(got[0].at("stands_without_acres")), without) << group;
+    EXPECT_NEAR(std::stod(got[0].at("acres")), area, 1e-9) << group;
+    for (const char* c : {"npv", "eai", "sev"}) {
+      const double sum = total[std::string(c) + "_dollars"];
+      EXPECT_NEAR(std::stod(got[0].at(std::string(c) + "_total_dollars")), sum, 1e-6 * std::max(1.0, std::fabs(sum)))
+          << c << " " << group;
+      EXPECT_NEAR(std::stod(got[0].at(std::string(c) + "_dollars")), sum / area,
+                  1e-6 * std::max(1.0, std::fabs(sum / area)))
+          << c << " " << group;
+    }
+  }
 }
 
 // Three stands of 10 and 30 acres and none, by hand. In 2024 A (10 acres,

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -79,13 +80,23 @@ bool Within(const std::filesystem::path& inner, const std::filesystem::path& fol
 // -shm beside it); empty when it may.
 std::string DatabasePlace(const Plan& plan, const std::filesystem::path& planFile,
                           const std::filesystem::path& db) {
-  std::vector<std::pair<std::filesystem::path, std::string>> inputs = {
-      {planFile, "the plan"}, {plan.speciesTable, "the species table"},
-      {plan.speciesNames, "the species names table"},
-      {plan.runOptions, "RUNOPT.DEF"}, {plan.econFile, "ECON.DEF"}, {plan.standsCsv, "stands_csv"}};
-  for (const PlanStand& s : plan.stands) inputs.push_back({s.file, "the stand file \"" + s.source + "\""});
-  for (const auto& [file, what] : inputs)
-    if (!file.empty() && SamePath(db, file)) return "is " + what + ", an input of the plan";
+  // The inputs are files that exist: a database not there yet is none of
+  // them, and one that is there is one of them when it is the same file.
+  struct stat dbFile {};
+  if (::stat(db.c_str(), &dbFile) == 0) {
+    auto same = [&](const std::filesystem::path& f) {
+      struct stat in {};
+      return !f.empty() && ::stat(f.c_str(), &in) == 0 && in.st_dev == dbFile.st_dev && in.st_ino == dbFile.st_ino;
+    };
+    const std::pair<const std::filesystem::path*, const char*> inputs[] = {
+        {&planFile, "the plan"}, {&plan.speciesTable, "the species table"},
+        {&plan.speciesNames, "the species names table"}, {&plan.runOptions, "RUNOPT.DEF"},
+        {&plan.econFile, "ECON.DEF"}, {&plan.standsCsv, "stands_csv"}};
+    for (const auto& [file, what] : inputs)
+      if (same(*file)) return std::string("is ") + what + ", an input of the plan";
+    for (const PlanStand& s : plan.stands)
+      if (same(s.file)) return "is the stand file \"" + s.source + "\", an input of the plan";
+  }
   const std::pair<const std::filesystem::path*, const char*> outs[] = {
       {&plan.csv, "csv"}, {&plan.printer, "printer"}, {&plan.charts, "charts"}};
   for (const auto& [folder, key] : outs)
@@ -120,7 +131,7 @@ RunInputs InputsOf(const Plan& plan, const std::vector<const PlanStand*>& stands
   for (const PlanStand* s : stands) {
     std::string text;
     StandInput(*s, text);
-    in.stands[s->key] = InputDigest(text);
+    in.stands[s->key] = StandDigest(*s, text);
   }
   return in;
 }
@@ -155,6 +166,7 @@ std::string WriteCsvCopies(ResultsDatabase& db, std::int64_t runId, const std::f
 }
 
 constexpr std::size_t kBlockStands = 16;  // stands of a block at most
+constexpr std::size_t kBatchStands = 64;  // of one transaction, when blocks wait for the writer
 
 // Consecutive stands of the list projected by one worker: their rows in a
 // database image the worker built, the rest of their results (outcome,
@@ -200,12 +212,13 @@ class BlockQueue {
   std::optional<Block> Wait(std::size_t i) {
     std::unique_lock lock(m_);
     ready_.wait(lock, [&] { return stopped_ || (i < results_.size() && results_[i].has_value()); });
-    if (stopped_) return std::nullopt;
-    Block b = std::move(*results_[i]);
-    results_[i].reset();
-    written_ = i + 1;
-    room_.notify_all();
-    return b;
+    return TakeBlock(lock, i);
+  }
+  // Block i when it is built already, else none.
+  std::optional<Block> Ready(std::size_t i) {
+    std::unique_lock lock(m_);
+    if (!(i < results_.size() && results_[i].has_value())) return std::nullopt;
+    return TakeBlock(lock, i);
   }
   // No block is taken after this; the workers end with the block in hand.
   void Stop() {
@@ -218,6 +231,15 @@ class BlockQueue {
   }
 
  private:
+  std::optional<Block> TakeBlock(std::unique_lock<std::mutex>&, std::size_t i) {
+    if (stopped_) return std::nullopt;
+    Block b = std::move(*results_[i]);
+    results_[i].reset();
+    written_ = i + 1;
+    room_.notify_all();
+    return b;
+  }
+
   std::mutex m_;
   std::condition_variable ready_, room_;
   std::deque<std::optional<Block>> results_;
@@ -377,10 +399,22 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
                      a.shards ? std::to_string(a.shard) + "/" + std::to_string(a.shards) : "",
                      static_cast<int>(selected.size()),
                      std::filesystem::absolute(a.plan).lexically_normal().string(),
-                     InputsOf(plan, selected)};
+                     InputsOf(plan, {})};
+    // A stand's tree list is read for its digest when a resume asks for it:
+    // the stands it projects record theirs as they are read.
+    std::map<std::string, const PlanStand*> byKey;
+    for (const PlanStand* s : selected) byKey.emplace(s->key, s);
+    record.inputs.digestOf = [&byKey](const std::string& key) {
+      const auto it = byKey.find(key);
+      if (it == byKey.end()) return std::string();
+      std::string text;
+      StandInput(*it->second, text);
+      return StandDigest(*it->second, text);
+    };
     bool resumed = false;
     const std::int64_t runId = db.BeginRun(record, resumed, a.restart);
     const std::map<std::string, bool> done = db.DoneStands(runId);
+    db.CheckpointAlongside();
     const std::vector<Job> todo = JobsToDo(plan, selected, done);
     const int jobs = std::min(a.jobs ? a.jobs : CpusToUse(), static_cast<int>(todo.size()));
     // Blocks ahead of the writer, held in memory: twice the workers keep
@@ -429,28 +463,45 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     // Named once the status line is done with, in the stands' order.
     std::vector<std::string> charts, chartErrors;
     // Each block is committed whole, its stands each whole, in the list's
-    // order. The first commit that fails stops the workers: nothing more is
-    // projected or drawn in vain.
-    std::size_t taken = 0;
-    for (std::size_t b = 0; taken < todo.size(); ++b) {
-      std::optional<Block> block = queue.Wait(b);
-      if (!block) break;
-      taken += block->stands.size();
+    // order; the blocks built while the writer was busy go together in one
+    // transaction. The first commit that fails stops the workers: nothing
+    // more is projected or drawn in vain.
+    std::size_t taken = 0, next = 0;
+    while (taken < todo.size()) {
+      std::vector<Block> batch;
+      for (std::size_t stands = 0; batch.size() < ResultsDatabase::kImagesPerCommit && stands < kBatchStands;) {
+        std::optional<Block> block = batch.empty() ? queue.Wait(next) : queue.Ready(next);
+        if (!block) break;
+        ++next;
+        stands += block->stands.size();
+        batch.push_back(std::move(*block));
+      }
+      if (batch.empty()) break;
+      std::size_t whole = 0;  // the blocks before the first a worker could not build
+      while (whole < batch.size() && batch[whole].error.empty()) ++whole;
+      std::exception_ptr failure;
       try {
-        if (!block->error.empty()) throw DatabaseError(block->error);
-        db.CommitImage(runId, std::move(block->image));
+        std::vector<StandImage> images;
+        for (std::size_t k = 0; k < whole; ++k) images.push_back(std::move(batch[k].image));
+        if (!images.empty()) db.CommitImages(runId, std::move(images));
       } catch (...) {
-        writeError = std::current_exception();
+        failure = std::current_exception();
+      }
+      for (std::size_t k = 0; !failure && k < whole; ++k) {
+        taken += batch[k].stands.size();
+        for (const StandRows& r : batch[k].stands) {
+          if (!r.chartsOnly) {
+            ++recorded;
+            if (!r.ok) ++failedCount;
+          }
+          charts.insert(charts.end(), r.charts.begin(), r.charts.end());
+          chartErrors.insert(chartErrors.end(), r.chartErrors.begin(), r.chartErrors.end());
+        }
+      }
+      if (failure || whole < batch.size()) {
+        writeError = failure ? failure : std::make_exception_ptr(DatabaseError(batch[whole].error));
         queue.Stop();
         break;
-      }
-      for (const StandRows& r : block->stands) {
-        if (!r.chartsOnly) {
-          ++recorded;
-          if (!r.ok) ++failedCount;
-        }
-        charts.insert(charts.end(), r.charts.begin(), r.charts.end());
-        chartErrors.insert(chartErrors.end(), r.chartErrors.begin(), r.chartErrors.end());
       }
       line.Update(doneBefore + recorded, failedCount);
     }

@@ -250,7 +250,7 @@ class PlanChoices : public StandChoices {
     // The digest of the very bytes projected, recorded with the stand.
     std::string text;
     const std::string why = StandInput(stand_, text);
-    out_.inputDigest = InputDigest(text);
+    out_.inputDigest = StandDigest(stand_, text);
     if (!stand_.refusal.empty()) throw StandFailure(stand_.refusal);
     if (!why.empty()) throw StandFailure(why);
     std::istringstream in(text);
@@ -661,6 +661,13 @@ std::string StandInput(const PlanStand& stand, std::string& text) {
   bytes << in.rdbuf();
   text = bytes.str();
   return "";
+}
+
+std::string StandDigest(const PlanStand& stand, const std::string& text) {
+  if (!stand.imported) return InputDigest(text);  // the plan's text gives the rest
+  std::string of = text + "\nacres " + (stand.acres ? Shortest(*stand.acres) : "none") + "\ngroups";
+  for (const std::string& g : stand.groups) of += " " + g;
+  return InputDigest(of + "\nguide " + std::to_string(stand.guide) + "\n");
 }
 
 bool ChartsInPlace(const Plan& plan, const PlanStand& stand) { return OwnFolder(plan.charts / stand.name); }

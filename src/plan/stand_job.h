@@ -16,6 +16,10 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
 // The tree list the stand is projected from, as text (the file's bytes,
 // the import's text): empty, or why it cannot be read.
 std::string StandInput(const PlanStand& stand, std::string& text);
+// The digest a run records of what the stand is projected from (`text`, its
+// StandInput): a cruise's stand takes its acres, groups and guide from
+// stands_csv too, which no other digest of the run covers.
+std::string StandDigest(const PlanStand& stand, const std::string& text);
 // Whether the stand's charts folder is in place, drawn whole by a run.
 bool ChartsInPlace(const Plan& plan, const PlanStand& stand);
 
