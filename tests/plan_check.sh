@@ -194,6 +194,13 @@ for db in copy.sqlite again.sqlite; do
   done
 done
 [ "$(ls -A "$work/eq/plan/charts")" = OAKHICK.DAT ] || fail "charts: drawn again, the folder holds $(ls -A "$work/eq/plan/charts")"
+# A printer copy lost (or never written) is written again by the next run of
+# the plan, the stand's figures left as they are in the database.
+mv "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" "$work/eq/lost.LPT1"
+rows=$(sqlite3 "$work/eq/plan/again.sqlite" "SELECT count(*) FROM summary")
+"$bin" run "$work/eq/plan/out.toml" --database "$work/eq/plan/again.sqlite" > /dev/null 2>&1 || fail "the run that writes the lost printer copy"
+cmp -s "$work/eq/lost.LPT1" "$work/eq/plan/lpt/OAKHICK.DAT.LPT1" || fail "the printer copy written again differs"
+[ "$(sqlite3 "$work/eq/plan/again.sqlite" "SELECT count(*) FROM summary")" = "$rows" ] || fail "the printer copy's run recorded rows"
 ls "$work/eq/plan/charts/OAKHICK.DAT" | grep -q -- '-2\.' && fail "charts drawn again pile up: $(ls "$work/eq/plan/charts/OAKHICK.DAT")"
 # Output that cannot be written (a full disk) ends the run with status 1,
 # naming the file and the reason; a folder the run did not make is left alone.

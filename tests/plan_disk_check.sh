@@ -33,7 +33,7 @@ for fs in size=48k nr_inodes=12; do
   check "charts ($fs): every stand ok" test "$(sqlite3 $db "SELECT count(*) FROM stands WHERE outcome = 'ok'")" = 60
   check "charts ($fs): every stand's rows" test "$(sqlite3 $db "SELECT count(DISTINCT stand_key) FROM summary")" = 60
   check "charts ($fs): named with the reason" grep -q "$work/charts/c/.*No space left on device" err
-  check "charts ($fs): the end says the figures are kept" grep -q "the database holds every figure, and the plan run again draws the missing charts" err
+  check "charts ($fs): the end says the figures are kept" grep -q "the database holds every figure, and the plan run again writes the missing ones" err
   dump $db > before.rows
   small_fs_done && small_fs "$work/charts" size=64m
   mkdir -p "$work/charts/c"

@@ -154,6 +154,7 @@ SpeciesLookup::SpeciesLookup(const SpeciesTable& sp, const SpeciesNames* names) 
   }
   if (!names) return;
   namesFile_ = names->tableFile();
+  own_ = names->own;
   aliases_ = names->aliases();
   for (const SpeciesNames::Row& row : names->rows()) {
     const int slot = FindSpecies(sp, row.code);
@@ -212,7 +213,7 @@ int SpeciesLookup::Find(const std::string& value, std::string& why) const {
   if (found.size() == 1 && foreign.empty()) return *found.begin();
   if (found.size() + foreign.size() > 1) {
     why = "could be any of " + Listed(found, foreign) +
-          "; give the code, or name it in a --species-names file (name,code)";
+          "; give the code, or name it in " + own_.nameItIn;
     return 0;
   }
   if (misfit) {
@@ -222,7 +223,7 @@ int SpeciesLookup::Find(const std::string& value, std::string& why) const {
           (slot ? "the species table's " + std::to_string(misfit->code) + " is " +
                       Trim(sp_.name[slot - 1]) + ", none of that row's names"
                 : "the species table has no " + std::to_string(misfit->code)) +
-          "; name it in a --species-names file (name,code)";
+          "; name it in " + own_.nameItIn;
     return 0;
   }
   why = namesFile_.empty()
@@ -230,7 +231,7 @@ int SpeciesLookup::Find(const std::string& value, std::string& why) const {
                   std::to_string(kLeastAbbreviation) +
                   " or more letters of one name) of the species table"
             : "is not a code, alpha code, PLANTS symbol or name of the species table (" +
-                  namesFile_ + "; --species-names adds names)";
+                  namesFile_ + "; " + own_.addsNames + ")";
   return 0;
 }
 

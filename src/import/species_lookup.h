@@ -46,6 +46,12 @@ class SpeciesNames {
   const std::vector<Row>& rows() const { return rows_; }
   const std::map<std::string, int>& aliases() const { return aliases_; }  // key -> code
   const std::string& tableFile() const { return tableFile_; }
+  // How the user gives a name of their own, for the messages: the import's
+  // --species-names, or another file where a plan reads its names.
+  struct OwnNames {
+    std::string nameItIn = "a --species-names file (name,code)";
+    std::string addsNames = "--species-names adds names";
+  } own;
 
  private:
   std::vector<Row> rows_;
@@ -85,6 +91,7 @@ class SpeciesLookup {
   std::multimap<std::string, Name> exact_;  // table names, alpha codes, symbols, names
   std::vector<Name> prefixable_;            // table names and common names
   std::string namesFile_;
+  SpeciesNames::OwnNames own_;
 };
 
 }  // namespace vando

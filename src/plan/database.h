@@ -100,9 +100,9 @@ struct StandRows {
   std::string key;         // tree-list file name or imported stand id
   std::string sourceFile;  // the file read (the cruise file for imported stands)
   std::string inputDigest;  // of the tree list projected (InputDigest)
-  // Projected only to draw its charts, which an earlier run could not:
-  // the stand is recorded already, nothing is committed.
-  bool chartsOnly = false;
+  // Projected only to write its charts or printer copy, which an earlier
+  // run could not: the stand is recorded already, nothing is committed.
+  bool outputsOnly = false;
   std::string property, stand;
   std::optional<float> acres;  // of the tract; none when the plan gives none
   std::string groups;          // the plan's groups it is in, blank-separated

@@ -119,6 +119,10 @@ Fail NamesTable(Reader& r, const std::filesystem::path& data, SpeciesNames& name
     for (const ImportMessage& m : errors) said += (said.empty() ? "" : "; ") + m.Text();
     return r.Error(nullptr, "species names", file->string() + ": " + said);
   }
+  // A plan takes no names file of its own: the table of its folder is where
+  // a name is added.
+  names.own = {"the names of its row in SPECIES-NAMES.CSV of the plan's folder",
+               "a row of SPECIES-NAMES.CSV in the plan's folder adds names"};
   r.plan.speciesNames = *file;
   r.names = &names;
   return {};

@@ -250,6 +250,10 @@ TEST(PlanReader, StepSpeciesByCodeOrName) {
   ASSERT_TRUE(e);
   EXPECT_NE(e->What().find("plan.toml:7: management[1].favored: species \"red oak\" could be any of"), std::string::npos)
       << e->What();
+  // The way to a name of one's own is the plan's: it takes no --species-names.
+  EXPECT_NE(e->What().find("name it in the names of its row in SPECIES-NAMES.CSV of the plan's folder"),
+            std::string::npos) << e->What();
+  EXPECT_EQ(e->What().find("--species-names"), std::string::npos) << e->What();
   const auto code = f.Parse(head + "action = \"remove_species\"\nspecies = 999\n");
   ASSERT_TRUE(code);
   EXPECT_NE(code->What().find("management[1].species: species 999 is not in the species table"), std::string::npos);

@@ -337,14 +337,16 @@ int ParseRunArgs(int argc, const char* const* argv, RunArgs& a, std::ostream& ou
 
 namespace {
 
-// A stand to project, or one recorded before to draw its charts again.
+// A stand to project, or one recorded before to write its charts or
+// printer copy again.
 struct Job {
   const PlanStand* stand;
-  bool chartsOnly;
+  bool outputsOnly;
 };
 
 // The stands of the run that the database does not hold, and those it
-// holds as ok whose charts are not in place, in the order of the list.
+// holds as ok whose charts or printer copy are not in place, in the order
+// of the list.
 std::vector<Job> JobsToDo(const Plan& plan, const std::vector<const PlanStand*>& selected,
                           const std::map<std::string, bool>& done) {
   std::vector<Job> jobs;
@@ -352,7 +354,8 @@ std::vector<Job> JobsToDo(const Plan& plan, const std::vector<const PlanStand*>&
     const auto d = done.find(s->key);
     if (d == done.end())
       jobs.push_back({s, false});
-    else if (d->second && !plan.charts.empty() && !ChartsInPlace(plan, *s))
+    else if (d->second && ((!plan.charts.empty() && !ChartsInPlace(plan, *s)) ||
+                           (!plan.printer.empty() && !PrinterCopyInPlace(plan, *s))))
       jobs.push_back({s, true});
   }
   return jobs;
@@ -433,16 +436,16 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
             for (std::size_t i = begin; i < end; ++i) {
               StandRows r;
               try {
-                r = ProjectPlanStand(plan, sp, dev, *todo[i].stand, todo[i].chartsOnly);
+                r = ProjectPlanStand(plan, sp, dev, *todo[i].stand, todo[i].outputsOnly);
                 TypeCells(r);
               } catch (const std::exception& e) {
                 r = StandRows{};
                 r.key = todo[i].stand->key;
                 r.sourceFile = todo[i].stand->source;
-                r.chartsOnly = todo[i].chartsOnly;
+                r.outputsOnly = todo[i].outputsOnly;
                 r.message = std::string("internal error: ") + e.what();
               }
-              if (!r.chartsOnly) rows->Add(runId, r);
+              if (!r.outputsOnly) rows->Add(runId, r);
               r.tables.clear();
               r.log.clear();
               out.stands.push_back(std::move(r));
@@ -490,7 +493,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       for (std::size_t k = 0; !failure && k < whole; ++k) {
         taken += batch[k].stands.size();
         for (const StandRows& r : batch[k].stands) {
-          if (!r.chartsOnly) {
+          if (!r.outputsOnly) {
             ++recorded;
             if (!r.ok) ++failedCount;
           }
@@ -544,7 +547,7 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
       err << "vando: " << chartErrors.size()
           << (chartErrors.size() == 1 ? " printer copy or chart" : " printer copies or charts")
           << " could not be written (named above); the database holds every figure, and the plan"
-             " run again draws the missing charts\n";
+             " run again writes the missing ones\n";
     if (!csvError.empty()) err << "vando: the CSV copy: " << csvError << "\n";
     if (!chartErrors.empty() || !csvError.empty()) return 1;
   } catch (const NotOurDatabase& e) {

@@ -672,13 +672,26 @@ std::string StandDigest(const PlanStand& stand, const std::string& text) {
 
 bool ChartsInPlace(const Plan& plan, const PlanStand& stand) { return OwnFolder(plan.charts / stand.name); }
 
+namespace {
+
+std::filesystem::path PrinterCopy(const Plan& plan, const PlanStand& stand) {
+  return plan.printer / (stand.name + ".LPT1");
+}
+
+}  // namespace
+
+bool PrinterCopyInPlace(const Plan& plan, const PlanStand& stand) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PrinterCopy(plan, stand), ec);
+}
+
 StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devices& dev,
-                           const PlanStand& stand, bool chartsOnly) {
+                           const PlanStand& stand, bool outputsOnly) {
   const auto start = std::chrono::steady_clock::now();
   StandRows out;
   out.key = stand.key;
   out.sourceFile = stand.source;
-  out.chartsOnly = chartsOnly;
+  out.outputsOnly = outputsOnly;
   ScreenTail tail;
   std::ostream screen(&tail);
   std::istringstream noKeys;
@@ -690,9 +703,9 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
   con.AttachLineSource(&keys);
   FileReplacement printerFile;
   std::ostream printer(&printerFile);
-  const std::filesystem::path printerName = plan.printer.empty() || chartsOnly
-                                                ? std::filesystem::path()
-                                                : plan.printer / (stand.name + ".LPT1");
+  const std::filesystem::path printerName =
+      plan.printer.empty() || (outputsOnly && PrinterCopyInPlace(plan, stand)) ? std::filesystem::path()
+                                                                                 : PrinterCopy(plan, stand);
   if (!printerName.empty()) {
     printerFile.Begin(printerName);
     con.AttachPrinter(&printer);
@@ -719,7 +732,7 @@ StandRows ProjectPlanStand(const Plan& plan, const SpeciesTable& sp, const Devic
     ShowProjectionSummary(*p);
     // Its figures are whole: a chart that cannot be drawn does not undo them.
     out.ok = true;
-    if (!plan.charts.empty()) DrawCharts(*p, keys, plan, stand, out);
+    if (!plan.charts.empty() && (!outputsOnly || !ChartsInPlace(plan, stand))) DrawCharts(*p, keys, plan, stand, out);
   } catch (const ProgramExit&) {
     con.Flush();
     out.message = keys.Failure().empty() ? LastWords(tail.Text(), 3) : keys.Failure();
