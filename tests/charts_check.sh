@@ -50,4 +50,10 @@ for n in NORTH40-2034-stocking.svg NORTH40-2034-stocking.png NORTH40-2034-densit
   check "plan wrote $n" test -s "$work/plan/charts/NORTH40.DAT/$n"
 done
 check "plan counts its chart files" grep -q "^6 chart files written in " "$work/plan/out"
+# A stand file whose name holds an escape sequence: its lines reach the
+# terminal escaped.
+cp "$src/data/OAKHICK.DAT" "$work/plan/stands/$(printf 'E\033[2JX.DAT')"
+"$bin" run "$work/plan/plan.toml" > "$work/plan/out2" 2>&1; check "plan with an odd name exits 0" test $? = 0
+check "the name is shown escaped" grep -q 'charts/E\\x1B\[2JX.DAT/' "$work/plan/out2"
+check "no escape character reaches the terminal" sh -c "! grep -q \"$(printf '\033')\" '$work/plan/out2'"
 exit $fail

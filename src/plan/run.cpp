@@ -24,6 +24,7 @@
 #include "plan/progress.h"
 #include "plan/stand_job.h"
 #include "stand/atomic_file.h"
+#include "text/printable.h"
 
 namespace vando {
 
@@ -510,8 +511,9 @@ int RunPlan(const RunArgs& a, const std::filesystem::path& data, std::ostream& o
     }
     for (std::thread& t : workers) t.join();
     line.Finish();
-    for (const std::string& c : charts) out << c << "\n";
-    for (const std::string& e : chartErrors) err << "vando: " << e << "\n";
+    // A stand file's name may hold anything: shown escaped on the terminal.
+    for (const std::string& c : charts) out << Escaped(c) << "\n";
+    for (const std::string& e : chartErrors) err << "vando: " << Escaped(e) << "\n";
     const std::string held = Stands(static_cast<std::size_t>(doneBefore + recorded)) + " of " +
                              std::to_string(selected.size()) + " recorded whole";
     if (writeError) {
